@@ -1,0 +1,34 @@
+# Installs the Debian packages the blog needs to build, run and test.
+# Sourced by scripts/run and scripts/test.
+
+BLOG_PACKAGES=(
+  build-essential cmake ninja-build pkg-config git
+  libboost1.81-all-dev libboost-json1.81-dev libboost-url1.81-dev
+  libmariadb-dev libssl-dev libicu-dev libgtest-dev
+  mariadb-server mariadb-client
+)
+BLOG_TEST_PACKAGES=(python3-aiosmtpd openssl curl)
+
+deps_install() {
+  local missing=() pkg
+  for pkg in "$@"; do
+    dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null | grep -q 'install ok installed' || missing+=("$pkg")
+  done
+  [ ${#missing[@]} -eq 0 ] && return 0
+  echo "installing: ${missing[*]}" >&2
+  local sudo=()
+  [ "$(id -u)" -eq 0 ] || sudo=(sudo)
+  "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get update -q >/dev/null
+  "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends "${missing[@]}" >/dev/null
+}
+
+# Configures and builds into build/ with every core the machine has.
+blog_build() {
+  cmake -S "$BLOG_ROOT" -B "$BLOG_ROOT/build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+  cmake --build "$BLOG_ROOT/build" -j "$(nproc)"
+}
+
+# A TCP port that nothing listens on right now.
+free_port() {
+  /usr/bin/python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1",0)); print(s.getsockname()[1])'
+}
