@@ -1,0 +1,13 @@
+#include <string>
+#include <vector>
+
+#include "internal/app/app.h"
+#include "lib/log/log.h"
+
+int main(int argc, char** argv) {
+  std::vector<std::string> args(argv, argv + argc);
+  auto app = app::Init(args);
+  if (!app) logging::Fatal(app.error().Message());
+  if (auto run = (*app)->Run(); !run) logging::Fatal(run.error().Message());
+  return 0;
+}

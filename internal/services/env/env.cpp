@@ -1,0 +1,153 @@
+#include "internal/services/env/env.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "internal/services/env/command_line.h"
+#include "lib/strings/trim.h"
+
+namespace env {
+namespace {
+
+// The settings record, read-only once Init has returned.
+class env final : public interfaces::IEnv {
+ public:
+  const std::string& GetAppPort() const override { return appPort; }
+  const std::string& GetDBHost() const override { return dbHost; }
+  const std::string& GetDBPort() const override { return dbPort; }
+  const std::string& GetDBName() const override { return dbName; }
+  const std::string& GetDBUser() const override { return dbUser; }
+  const std::string& GetDBPassword() const override { return dbPassword; }
+  const std::string& GetSMTPHost() const override { return smtpHost; }
+  const std::string& GetSMTPPort() const override { return smtpPort; }
+  const std::string& GetSMTPUser() const override { return smtpUser; }
+  const std::string& GetSMTPPassword() const override { return smtpPassword; }
+  const std::string& GetStaticVersion() const override { return staticVersion; }
+  bool IsGAEnabled() const override { return gaEnabled; }
+  const std::string& GetAdminEmail() const override { return adminEmail; }
+  const std::string& GetAdminUser() const override { return adminUser; }
+  const std::string& GetAdminPassword() const override { return adminPassword; }
+
+  // Stores one KEY=VALUE pair; unknown keys are ignored.
+  void set(std::string_view key, std::string_view value) {
+    if (key == "GA_ENABLED") {
+      gaEnabled = value == "true";
+      return;
+    }
+    for (const auto& [name, field] : kTextKeys) {
+      if (key == name) {
+        this->*field = value;
+        return;
+      }
+    }
+  }
+
+ private:
+  std::string appPort, dbHost, dbPort, dbName, dbUser, dbPassword;
+  std::string smtpHost, smtpPort, smtpUser, smtpPassword;
+  std::string staticVersion;
+  bool gaEnabled = false;
+  std::string adminEmail, adminUser, adminPassword;
+
+  struct TextKey {
+    std::string_view name;
+    std::string env::*field;
+  };
+  static constexpr TextKey kTextKeys[] = {
+      {"APP_PORT", &env::appPort},           {"DB_HOST", &env::dbHost},
+      {"DB_PORT", &env::dbPort},             {"DB_NAME", &env::dbName},
+      {"DB_USER", &env::dbUser},             {"DB_PASSWORD", &env::dbPassword},
+      {"SMTP_HOST", &env::smtpHost},         {"SMTP_PORT", &env::smtpPort},
+      {"SMTP_USER", &env::smtpUser},         {"SMTP_PASSWORD", &env::smtpPassword},
+      {"STATIC_VERSION", &env::staticVersion}, {"ADMIN_EMAIL", &env::adminEmail},
+      {"ADMIN_USER", &env::adminUser},       {"ADMIN_PASSWORD", &env::adminPassword},
+  };
+};
+
+// A line may hold at most this many bytes before its line feed.
+constexpr size_t kMaxLine = 65535;
+
+void ApplyLine(env& settings, std::string_view line) {
+  if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+  line = strings::TrimSpace(line);
+  if (line.empty() || line.front() == '#') return;
+  size_t first = line.find('=');
+  if (first == std::string_view::npos) return;
+  std::string_view key = line.substr(0, first);
+  std::string_view rest = line.substr(first + 1);
+  settings.set(key, rest.substr(0, rest.find('=')));
+}
+
+class FileDescriptor {
+ public:
+  explicit FileDescriptor(int fd) : fd_(fd) {}
+  ~FileDescriptor() { if (fd_ >= 0) ::close(fd_); }
+  FileDescriptor(const FileDescriptor&) = delete;
+  FileDescriptor& operator=(const FileDescriptor&) = delete;
+  int get() const { return fd_; }
+ private:
+  int fd_;
+};
+
+}  // namespace
+
+std::unique_ptr<interfaces::IEnv> Parse(std::string_view text) {
+  auto settings = std::make_unique<env>();
+  while (!text.empty()) {
+    size_t end = text.find('\n');
+    ApplyLine(*settings, text.substr(0, end));
+    if (end == std::string_view::npos) break;
+    text.remove_prefix(end + 1);
+  }
+  return settings;
+}
+
+errors::Result<std::unique_ptr<interfaces::IEnv>> Load(const std::string& path) {
+  FileDescriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+  if (file.get() < 0) {
+    return errors::Fail(errors::New("open " + path + ": " + std::strerror(errno)));
+  }
+  // Lines are checked against the limit as they arrive, so an endless line
+  // fails once it passes the limit instead of filling memory.
+  std::string text;
+  size_t line_start = 0;
+  char buffer[65536];
+  for (;;) {
+    ssize_t n = ::read(file.get(), buffer, sizeof buffer);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return errors::Fail(errors::New("read " + path + ": " + std::strerror(errno)));
+    }
+    if (n == 0) break;
+    size_t old_size = text.size();
+    text.append(buffer, static_cast<size_t>(n));
+    for (size_t i = old_size; i < text.size(); ++i) {
+      if (text[i] != '\n') continue;
+      if (i - line_start > kMaxLine) return errors::Fail(errors::New("token too long"));
+      line_start = i + 1;
+    }
+    if (text.size() - line_start > kMaxLine) return errors::Fail(errors::New("token too long"));
+  }
+  return Parse(text);
+}
+
+errors::Result<std::unique_ptr<interfaces::IEnv>> Init(std::span<const std::string> args) {
+  CommandLine command = ParseCommandLine(args.empty() ? args : args.subspan(1));
+  std::string program = args.empty() ? "app" : args.front();
+  if (std::holds_alternative<HelpRequested>(command)) {
+    std::fputs(Usage(program).c_str(), stderr);
+    std::exit(0);
+  }
+  if (auto* bad = std::get_if<BadCommandLine>(&command)) {
+    std::fputs((bad->message + "\n" + Usage(program)).c_str(), stderr);
+    std::exit(2);
+  }
+  return Load(std::get<ConfigPath>(command).path);
+}
+
+}  // namespace env

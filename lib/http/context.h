@@ -1,0 +1,92 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "lib/context/context.h"
+#include "lib/errors/error.h"
+#include "lib/http/method.h"
+
+namespace view {
+class Map;
+}
+
+namespace http {
+
+class Exchange;
+
+// The response a request builds. It belongs to the connection and is reused
+// from one request to the next, so its buffers keep their capacity.
+struct Response {
+  int status = 200;
+  std::string content_type;  // empty: none is sent (or the plain-text default for a body)
+  std::vector<std::pair<std::string, std::string>> headers;
+  std::string body;
+
+  void Reset() {
+    status = 200;
+    content_type.clear();
+    headers.clear();
+    body.clear();
+  }
+};
+
+// One request on its way through the chain: what the client sent, the
+// response being built, and the means to pass the request on (`Next`) or to
+// run blocking work off the I/O threads (`Blocking`, from context::Context).
+class Context final : public context::Context {
+ public:
+  Method GetMethod() const { return method_; }
+  std::string_view MethodName() const { return http::MethodName(method_); }
+  // The path as the client sent it, without the query; percent-escapes kept.
+  std::string_view Path() const { return path_; }
+  std::string_view Query() const { return query_; }
+  // A route parameter by name; empty when the route has none of that name.
+  std::string_view Params(std::string_view name) const;
+  // A request header by name (case-insensitive); empty when absent.
+  std::string_view Get(std::string_view header) const;
+  std::string_view Body() const { return body_; }
+
+  void Status(int code) { response_->status = code; }
+  int StatusCode() const { return response_->status; }
+  // Sets a response header, replacing an earlier value of the same name.
+  void Set(std::string_view header, std::string value);
+  void Type(std::string content_type) { response_->content_type = std::move(content_type); }
+  void SendString(std::string body) { response_->body = std::move(body); }
+  Response& GetResponse() { return *response_; }
+
+  // Renders the named template inside the layout into a fresh buffer; only a
+  // complete page becomes the body (as text/html). On error the response is
+  // left as it was.
+  errors::Result<> Render(std::string_view name, const view::Map& data, std::string_view layout);
+  errors::Result<> Redirect(std::string_view location, int code = 302);
+
+  // Hands the request to the next entry of the chain that matches it, and
+  // returns what that entry returned.
+  errors::Result<> Next();
+
+  Context(Exchange& exchange, Method method, std::string_view path, std::string_view query,
+          std::string_view body, Response& response)
+      : exchange_(&exchange), method_(method), path_(path), query_(query), body_(body), response_(&response) {}
+
+  // Chain position and route parameters, kept by the chain walker.
+  size_t next_entry = 0;
+  bool matched_route = false;
+  std::vector<std::pair<std::string_view, std::string_view>> params;
+
+ protected:
+  void RunBlocking(void (*fn)(void*), void* arg) const override;
+
+ private:
+  Exchange* exchange_;
+  Method method_;
+  std::string_view path_;
+  std::string_view query_;
+  std::string_view body_;
+  Response* response_;
+};
+
+}  // namespace http

@@ -1,0 +1,428 @@
+#include "lib/http/server.h"
+
+#include <atomic>
+#include <charconv>
+#include <cstdio>
+#include <ctime>
+#include <exception>
+#include <thread>
+#include <vector>
+
+#include <boost/asio/detached.hpp>
+#include <boost/asio/io_context.hpp>
+#include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/post.hpp>
+#include <boost/asio/spawn.hpp>
+#include <boost/asio/thread_pool.hpp>
+#include <boost/beast/core/flat_buffer.hpp>
+#include <boost/beast/http.hpp>
+
+#include "lib/http/chain.h"
+#include "lib/http/context.h"
+#include "lib/http/exchange.h"
+#include "lib/http/static_files.h"
+
+namespace http {
+
+namespace asio = boost::asio;
+namespace beast = boost::beast;
+namespace bhttp = boost::beast::http;
+using tcp = asio::ip::tcp;
+
+namespace {
+
+constexpr std::string_view kPlainText = "text/plain; charset=utf-8";
+// Stacks of the connection coroutines; pages render a few levels deep at most.
+constexpr size_t kCoroutineStack = 256 * 1024;
+
+// "Sun, 06 Nov 1994 08:49:37 GMT", made at most once a second per thread.
+std::string_view DateHeader() {
+  thread_local std::time_t last = 0;
+  thread_local char text[40];
+  thread_local size_t length = 0;
+  std::time_t now = std::time(nullptr);
+  if (now != last) {
+    std::tm utc{};
+    gmtime_r(&now, &utc);
+    length = std::strftime(text, sizeof text, "%a, %d %b %Y %H:%M:%S GMT", &utc);
+    last = now;
+  }
+  return {text, length};
+}
+
+// The path and query of a request target; an absolute-form target
+// ("http://host/path") is reduced to its path.
+void SplitTarget(std::string_view target, std::string_view& path, std::string_view& query) {
+  if (!target.starts_with('/')) {
+    size_t scheme = target.find("://");
+    if (scheme != std::string_view::npos) {
+      size_t slash = target.find('/', scheme + 3);
+      target = slash == std::string_view::npos ? std::string_view("/") : target.substr(slash);
+    }
+  }
+  size_t question = target.find('?');
+  path = target.substr(0, question);
+  query = question == std::string_view::npos ? std::string_view() : target.substr(question + 1);
+}
+
+errors::Error ErrorFromException(std::exception_ptr failure) {
+  try {
+    std::rethrow_exception(failure);
+  } catch (const errors::Error& error) {
+    return error;
+  } catch (const std::exception& e) {
+    return errors::New(e.what());
+  } catch (...) {
+    return errors::New("unknown exception");
+  }
+}
+
+}  // namespace
+
+struct Server::Impl {
+  Settings settings;
+  Chain chain;
+  bool recover = false;
+
+  asio::io_context io;
+  std::unique_ptr<asio::thread_pool> blocking;
+  std::unique_ptr<tcp::acceptor> acceptor;
+  std::atomic<size_t> connections{0};
+
+  explicit Impl(Settings s) : settings(std::move(s)) {
+    blocking = std::make_unique<asio::thread_pool>(settings.blocking_threads > 0 ? settings.blocking_threads : 1);
+  }
+
+  void Accept(asio::yield_context yield);
+  void RunSession(tcp::socket socket, asio::yield_context yield);
+};
+
+namespace {
+
+// One connection: reads requests one after another and answers each.
+class Session final : public Exchange {
+ public:
+  Session(Server::Impl& server, tcp::socket socket, asio::yield_context& yield)
+      : server_(server), socket_(std::move(socket)), yield_(yield) {}
+
+  void Run();
+
+  std::string_view Header(std::string_view name) const override {
+    if (!request_) return {};
+    auto it = request_->find(beast::string_view(name.data(), name.size()));
+    if (it == request_->end()) return {};
+    return {it->value().data(), it->value().size()};
+  }
+
+  errors::Result<> Next(Context& ctx) override { return server_.chain.Next(ctx); }
+
+  errors::Result<> Render(std::string& out, std::string_view name, const view::Map& data,
+                          std::string_view layout) override {
+    if (!server_.settings.views) return errors::Fail(errors::New("render: no views are configured"));
+    return server_.settings.views->Render(out, name, data, layout);
+  }
+
+  std::string& RenderBuffer() override { return render_buffer_; }
+
+  // Runs `fn` on the blocking pool while this connection's coroutine waits;
+  // the I/O thread serves other connections meanwhile.
+  void RunBlocking(void (*fn)(void*), void* arg) override {
+    std::exception_ptr failure;
+    asio::async_initiate<asio::yield_context, void()>(
+        [&](auto handler) {
+          asio::post(*server_.blocking, [&, handler = std::move(handler)]() mutable {
+            try {
+              fn(arg);
+            } catch (...) {
+              failure = std::current_exception();
+            }
+            auto executor = asio::get_associated_executor(handler);
+            asio::post(executor, std::move(handler));
+          });
+        },
+        yield_);
+    if (failure) std::rethrow_exception(failure);
+  }
+
+ private:
+  using Request = bhttp::request<bhttp::string_body>;
+
+  // Walks the chain for one request and leaves its answer in response_.
+  void Handle(Method method, std::string_view path, std::string_view query, std::string_view body);
+  // Answers a request that could not be read (400, 413, 431) through the error handler.
+  void HandleUnreadable(int status, std::string message);
+  void HandleError(Context& ctx, const errors::Error& error);
+  bool Write(bool keep_alive, bool head, unsigned version);
+
+  Server::Impl& server_;
+  tcp::socket socket_;
+  asio::yield_context& yield_;
+  beast::flat_buffer buffer_;
+  const Request* request_ = nullptr;
+  Response response_;
+  std::string render_buffer_;
+  bhttp::response<bhttp::string_body> wire_;
+};
+
+void Session::HandleError(Context& ctx, const errors::Error& error) {
+  errors::Result<> handled;
+  try {
+    if (server_.settings.error_handler) {
+      handled = server_.settings.error_handler(ctx, error);
+    } else {
+      response_.status = error.Status().value_or(500);
+      response_.content_type = kPlainText;
+      response_.body = error.Message();
+    }
+  } catch (...) {
+    handled = errors::Fail(ErrorFromException(std::current_exception()));
+  }
+  if (!handled) {
+    response_.status = 500;
+    if (response_.body.empty()) {
+      response_.content_type = kPlainText;
+      response_.body = "Internal Server Error";
+    }
+  }
+}
+
+void Session::Handle(Method method, std::string_view path, std::string_view query, std::string_view body) {
+  response_.Reset();
+  Context ctx(*this, method, path, query, body, response_);
+  errors::Result<> result;
+  if (server_.recover) {
+    try {
+      result = server_.chain.Next(ctx);
+    } catch (...) {
+      result = errors::Fail(ErrorFromException(std::current_exception()));
+    }
+  } else {
+    result = server_.chain.Next(ctx);
+  }
+  if (!result) HandleError(ctx, result.error());
+}
+
+void Session::HandleUnreadable(int status, std::string message) {
+  request_ = nullptr;
+  response_.Reset();
+  Context ctx(*this, Method::Get, "/", {}, {}, response_);
+  HandleError(ctx, errors::StatusError(status, std::move(message)));
+}
+
+bool Session::Write(bool keep_alive, bool head, unsigned version) {
+  wire_ = {};
+  wire_.version(version);
+  wire_.result(static_cast<unsigned>(response_.status));
+  wire_.set(bhttp::field::date, DateHeader());
+  if (!response_.content_type.empty()) {
+    wire_.set(bhttp::field::content_type, response_.content_type);
+  } else if (!response_.body.empty()) {
+    wire_.set(bhttp::field::content_type, kPlainText);
+  }
+  for (const auto& [name, value] : response_.headers) wire_.set(name, value);
+  wire_.keep_alive(keep_alive);
+  const bool bodiless = response_.status == 204 || response_.status == 304 || response_.status < 200;
+  if (!bodiless) wire_.content_length(response_.body.size());
+  if (!head && !bodiless) std::swap(wire_.body(), response_.body);
+
+  beast::error_code ec;
+  bhttp::async_write(socket_, wire_, yield_[ec]);
+  std::swap(wire_.body(), response_.body);  // hand the buffer back for the next request
+  return !ec && keep_alive;
+}
+
+void Session::Run() {
+  for (;;) {
+    bhttp::request_parser<bhttp::string_body> parser;
+    // Beast's own count is looser than ours; ours decides (see below).
+    parser.header_limit(4 * kHeaderLimit);
+    parser.body_limit(kBodyLimit);
+
+    beast::error_code ec;
+    size_t header_bytes = bhttp::async_read_header(socket_, buffer_, parser, yield_[ec]);
+    if (ec == bhttp::error::end_of_stream || ec == asio::error::eof || ec == asio::error::connection_reset ||
+        ec == asio::error::operation_aborted) {
+      return;
+    }
+    if (ec == bhttp::error::header_limit || (!ec && header_bytes > kHeaderLimit)) {
+      HandleUnreadable(431, "Request Header Fields Too Large");
+      Write(false, false, 11);
+      return;
+    }
+    if (ec) {
+      HandleUnreadable(400, "Bad Request");
+      Write(false, false, 11);
+      return;
+    }
+    auto content_length = parser.content_length();
+    if (content_length && *content_length > kBodyLimit) {
+      HandleUnreadable(413, "Request Entity Too Large");
+      Write(false, false, parser.get().version());
+      return;
+    }
+    if (!parser.is_done()) bhttp::async_read(socket_, buffer_, parser, yield_[ec]);
+    if (ec == bhttp::error::body_limit) {
+      HandleUnreadable(413, "Request Entity Too Large");
+      Write(false, false, parser.get().version());
+      return;
+    }
+    if (ec) {
+      if (ec == asio::error::eof || ec == asio::error::connection_reset || ec == bhttp::error::partial_message) {
+        return;
+      }
+      HandleUnreadable(400, "Bad Request");
+      Write(false, false, parser.get().version());
+      return;
+    }
+
+    const Request& request = parser.get();
+    request_ = &request;
+    const bool keep_alive = request.keep_alive();
+    std::string_view method_text(request.method_string().data(), request.method_string().size());
+    std::optional<Method> method = ParseMethod(method_text);
+    if (!method) {
+      // Answered at once: no route and no error handler sees it.
+      response_.Reset();
+      response_.status = 400;
+      response_.content_type = kPlainText;
+      response_.body = "Invalid http method";
+      if (!Write(keep_alive, false, request.version())) return;
+      continue;
+    }
+    std::string_view target(request.target().data(), request.target().size());
+    std::string_view path, query;
+    SplitTarget(target, path, query);
+    Handle(*method, path, query, request.body());
+    const bool head = *method == Method::Head;
+    const unsigned version = request.version();
+    request_ = nullptr;
+    if (!Write(keep_alive, head, version)) return;
+  }
+}
+
+}  // namespace
+
+void Server::Impl::RunSession(tcp::socket socket, asio::yield_context yield) {
+  beast::error_code ignored;
+  socket.set_option(tcp::no_delay(true), ignored);
+  Session session(*this, std::move(socket), yield);
+  try {
+    session.Run();
+  } catch (...) {
+    // A failure outside any request's handling ends only this connection.
+  }
+  connections.fetch_sub(1, std::memory_order_relaxed);
+}
+
+void Server::Impl::Accept(asio::yield_context yield) {
+  for (;;) {
+    beast::error_code ec;
+    tcp::socket socket(io);
+    acceptor->async_accept(socket, yield[ec]);
+    if (ec == asio::error::operation_aborted) return;
+    if (ec) continue;  // a connection that failed while being accepted
+    if (connections.fetch_add(1, std::memory_order_relaxed) >= kMaxConnections) {
+      connections.fetch_sub(1, std::memory_order_relaxed);
+      continue;  // the socket closes as it goes out of scope
+    }
+    asio::spawn(
+        io, std::allocator_arg, boost::context::fixedsize_stack(kCoroutineStack),
+        [this, s = std::move(socket)](asio::yield_context session_yield) mutable {
+          RunSession(std::move(s), session_yield);
+        },
+        asio::detached);
+  }
+}
+
+Server::Server(Settings settings) : impl_(std::make_unique<Impl>(std::move(settings))) {
+  if (impl_->settings.views) {
+    if (auto loaded = impl_->settings.views->Load(); !loaded) {
+      std::string line = "views: " + loaded.error().Message() + "\n";
+      std::fwrite(line.data(), 1, line.size(), stdout);
+      std::fflush(stdout);
+    }
+  }
+}
+
+Server::~Server() {
+  Stop();
+  impl_->blocking->join();
+}
+
+void Server::Add(Methods methods, std::string_view pattern, Handler handler) {
+  impl_->chain.AddRoute(methods, pattern, std::move(handler));
+}
+
+void Server::Group::Add(Methods methods, std::string_view pattern, Handler handler) {
+  server_->Add(methods, prefix_ + std::string(pattern), std::move(handler));
+}
+
+Server::Group Server::MakeGroup(std::string_view prefix, Handler middleware) {
+  impl_->chain.AddPrefix(kAllMethods, prefix, true, std::move(middleware));
+  return Group(*this, std::string(prefix));
+}
+
+void Server::Use(Handler middleware) { impl_->chain.AddPrefix(kAllMethods, "", true, std::move(middleware)); }
+
+void Server::Static(std::string_view prefix, std::string root) {
+  impl_->chain.AddPrefix(kGetAndHead, prefix, false, StaticFiles(std::string(prefix), std::move(root)));
+}
+
+void Server::UseRecovery() { impl_->recover = true; }
+
+errors::Result<uint16_t> Server::Bind(std::string_view address) {
+  size_t colon = address.rfind(':');
+  if (colon == std::string_view::npos) {
+    return errors::Fail(errors::New("listen tcp4: address " + std::string(address) + ": missing port in address"));
+  }
+  std::string_view host = address.substr(0, colon);
+  std::string_view port_text = address.substr(colon + 1);
+  unsigned port = 0;
+  if (!port_text.empty()) {
+    auto [end, ec] = std::from_chars(port_text.data(), port_text.data() + port_text.size(), port);
+    if (ec != std::errc() || end != port_text.data() + port_text.size() || port > 65535) {
+      return errors::Fail(errors::New("listen tcp4: lookup port " + std::string(port_text) + ": invalid port"));
+    }
+  }
+  beast::error_code ec;
+  asio::ip::address_v4 ip = asio::ip::address_v4::any();
+  if (!host.empty()) {
+    ip = asio::ip::make_address_v4(std::string(host), ec);
+    if (ec) return errors::Fail(errors::New("listen tcp4: address " + std::string(address) + ": " + ec.message()));
+  }
+  auto acceptor = std::make_unique<tcp::acceptor>(impl_->io);
+  tcp::endpoint endpoint(ip, static_cast<uint16_t>(port));
+  auto fail = [&](std::string_view what) {
+    return errors::Fail(errors::New("listen tcp4 " + std::string(address) + ": " + std::string(what) + ": " +
+                                    ec.message()));
+  };
+  if (acceptor->open(endpoint.protocol(), ec); ec) return fail("socket");
+  if (acceptor->set_option(asio::socket_base::reuse_address(true), ec); ec) return fail("setsockopt");
+  if (acceptor->bind(endpoint, ec); ec) return fail("bind");
+  if (acceptor->listen(asio::socket_base::max_listen_connections, ec); ec) return fail("listen");
+  uint16_t bound = acceptor->local_endpoint().port();
+  impl_->acceptor = std::move(acceptor);
+  return bound;
+}
+
+errors::Result<> Server::Serve() {
+  if (!impl_->acceptor) return errors::Fail(errors::New("serve: the server is not bound to an address"));
+  asio::spawn(
+      impl_->io, [this](asio::yield_context yield) { impl_->Accept(yield); }, asio::detached);
+  int threads = impl_->settings.io_threads > 0 ? impl_->settings.io_threads
+                                                : static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+  std::vector<std::thread> workers;
+  for (int i = 1; i < threads; ++i) workers.emplace_back([this] { impl_->io.run(); });
+  impl_->io.run();
+  for (auto& worker : workers) worker.join();
+  return {};
+}
+
+errors::Result<> Server::Listen(std::string_view address) {
+  if (auto bound = Bind(address); !bound) return errors::Fail(bound.error());
+  return Serve();
+}
+
+void Server::Stop() { impl_->io.stop(); }
+
+}  // namespace http

@@ -1,0 +1,81 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "lib/errors/error.h"
+#include "lib/http/handler.h"
+#include "lib/http/method.h"
+#include "lib/http/views.h"
+
+namespace http {
+
+struct Settings {
+  std::shared_ptr<Views> views;  // may be empty: then Render fails
+  ErrorHandler error_handler;    // empty: the error's status and text as plain text
+  int io_threads = 0;            // 0: one per core
+  int blocking_threads = 64;     // where Context::Blocking work runs
+};
+
+// Request-line and header bytes a request may use, and the body it may carry.
+inline constexpr size_t kHeaderLimit = 4096;
+inline constexpr size_t kBodyLimit = 4 * 1024 * 1024;
+inline constexpr size_t kMaxConnections = 262144;
+
+// The HTTP/1.1 server: a chain of routes and middleware tried in
+// registration order, over keep-alive connections on IPv4.
+class Server {
+ public:
+  // Loads the views at once; a failed load is printed as "views: <error>" on
+  // standard output and the server goes on without the missing templates.
+  explicit Server(Settings settings);
+  ~Server();
+  Server(const Server&) = delete;
+  Server& operator=(const Server&) = delete;
+
+  void Add(Methods methods, std::string_view pattern, Handler handler);
+  // GET and HEAD, one handler; HEAD responses carry no body.
+  void Get(std::string_view pattern, Handler handler) { Add(kGetAndHead, pattern, std::move(handler)); }
+  void All(std::string_view pattern, Handler handler) { Add(kAllMethods, pattern, std::move(handler)); }
+
+  // Routes under a path prefix behind a middleware that sees every request
+  // whose lowered path begins with the prefix.
+  class Group {
+   public:
+    void Add(Methods methods, std::string_view pattern, Handler handler);
+    void Get(std::string_view pattern, Handler handler) { Add(kGetAndHead, pattern, std::move(handler)); }
+    void All(std::string_view pattern, Handler handler) { Add(kAllMethods, pattern, std::move(handler)); }
+
+   private:
+    friend class Server;
+    Group(Server& server, std::string prefix) : server_(&server), prefix_(std::move(prefix)) {}
+    Server* server_;
+    std::string prefix_;
+  };
+  Group MakeGroup(std::string_view prefix, Handler middleware);
+
+  // A middleware for every method and path.
+  void Use(Handler middleware);
+  // Files under `root` for GET and HEAD on every path below `prefix`.
+  void Static(std::string_view prefix, std::string root);
+  // Turns exceptions escaping from any part of a request's handling into the
+  // request's error, so the process keeps serving.
+  void UseRecovery();
+
+  // Binds ":port" or "host:port" (IPv4; an empty host is every address, an
+  // empty port lets the system choose) and returns the bound port.
+  errors::Result<uint16_t> Bind(std::string_view address);
+  // Serves the bound address until Stop; returns an error that stopped it.
+  errors::Result<> Serve();
+  errors::Result<> Listen(std::string_view address);
+  void Stop();
+
+  struct Impl;  // opaque: keeps the networking library out of this header
+
+ private:
+  std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace http

@@ -1,0 +1,150 @@
+#include "lib/http/static_files.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <vector>
+
+#include "lib/http/context.h"
+#include "lib/http/route_pattern.h"
+
+namespace http {
+namespace {
+
+int HexValue(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+struct TypeRow {
+  std::string_view extension;
+  std::string_view type;
+};
+constexpr TypeRow kContentTypes[] = {
+    {".html", "text/html; charset=utf-8"},  {".htm", "text/html; charset=utf-8"},
+    {".css", "text/css; charset=utf-8"},    {".js", "text/javascript; charset=utf-8"},
+    {".mjs", "text/javascript; charset=utf-8"}, {".json", "application/json"},
+    {".map", "application/json"},           {".txt", "text/plain; charset=utf-8"},
+    {".xml", "text/xml; charset=utf-8"},    {".svg", "image/svg+xml"},
+    {".png", "image/png"},                  {".jpg", "image/jpeg"},
+    {".jpeg", "image/jpeg"},                {".gif", "image/gif"},
+    {".webp", "image/webp"},                {".avif", "image/avif"},
+    {".ico", "image/x-icon"},               {".woff", "font/woff"},
+    {".woff2", "font/woff2"},               {".ttf", "font/ttf"},
+    {".pdf", "application/pdf"},            {".webmanifest", "application/manifest+json"},
+    {".wasm", "application/wasm"},
+};
+
+class FileDescriptor {
+ public:
+  explicit FileDescriptor(int fd) : fd_(fd) {}
+  ~FileDescriptor() { if (fd_ >= 0) ::close(fd_); }
+  FileDescriptor(const FileDescriptor&) = delete;
+  FileDescriptor& operator=(const FileDescriptor&) = delete;
+  int get() const { return fd_; }
+ private:
+  int fd_;
+};
+
+// Reads a regular file whole; false for anything else or on a read error.
+bool ReadRegularFile(const std::string& path, std::string& out, bool& is_directory) {
+  FileDescriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+  if (file.get() < 0) return false;
+  struct stat info {};
+  if (::fstat(file.get(), &info) != 0) return false;
+  is_directory = S_ISDIR(info.st_mode);
+  if (!S_ISREG(info.st_mode)) return false;
+  out.resize(static_cast<size_t>(info.st_size));
+  size_t done = 0;
+  while (done < out.size()) {
+    ssize_t n = ::read(file.get(), out.data() + done, out.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    done += static_cast<size_t>(n);
+  }
+  return true;
+}
+
+}  // namespace
+
+std::string_view ContentTypeFor(std::string_view file_name) {
+  size_t dot = file_name.rfind('.');
+  size_t slash = file_name.rfind('/');
+  if (dot == std::string_view::npos || (slash != std::string_view::npos && dot < slash)) {
+    return "application/octet-stream";
+  }
+  std::string extension = AsciiLower(file_name.substr(dot));
+  for (const TypeRow& row : kContentTypes) {
+    if (row.extension == extension) return row.type;
+  }
+  return "application/octet-stream";
+}
+
+std::optional<std::string> NormalizeStaticPath(std::string_view request_path) {
+  std::string decoded;
+  decoded.reserve(request_path.size());
+  for (size_t i = 0; i < request_path.size(); ++i) {
+    char c = request_path[i];
+    if (c == '%') {
+      if (i + 2 >= request_path.size()) return std::nullopt;
+      int hi = HexValue(request_path[i + 1]), lo = HexValue(request_path[i + 2]);
+      if (hi < 0 || lo < 0) return std::nullopt;
+      c = static_cast<char>(hi * 16 + lo);
+      i += 2;
+    }
+    if (c == '\0') return std::nullopt;
+    decoded.push_back(c);
+  }
+
+  std::vector<std::string_view> parts;
+  std::string_view rest(decoded);
+  while (!rest.empty()) {
+    size_t slash = rest.find('/');
+    std::string_view part = rest.substr(0, slash);
+    rest = slash == std::string_view::npos ? std::string_view() : rest.substr(slash + 1);
+    if (part.empty() || part == ".") continue;
+    if (part == "..") {
+      if (!parts.empty()) parts.pop_back();
+      continue;
+    }
+    parts.push_back(part);
+  }
+  std::string relative;
+  for (std::string_view part : parts) {
+    if (!relative.empty()) relative.push_back('/');
+    relative.append(part);
+  }
+  return relative;
+}
+
+Handler StaticFiles(std::string prefix, std::string root) {
+  while (root.size() > 1 && root.ends_with('/')) root.pop_back();
+  return [prefix_size = prefix.size(), root = std::move(root)](Context& ctx) -> errors::Result<> {
+    Response& response = ctx.GetResponse();
+    if (auto relative = NormalizeStaticPath(ctx.Path().substr(prefix_size))) {
+      std::string path = relative->empty() ? root : root + "/" + *relative;
+      bool is_directory = false;
+      if (ReadRegularFile(path, response.body, is_directory)) {
+        response.status = 200;
+        response.content_type = ContentTypeFor(path);
+        return {};
+      }
+      if (is_directory) {
+        std::string index = path + "/index.html";
+        if (ReadRegularFile(index, response.body, is_directory)) {
+          response.status = 200;
+          response.content_type = "text/html; charset=utf-8";
+          return {};
+        }
+      }
+    }
+    response.Reset();
+    return ctx.Next();
+  };
+}
+
+}  // namespace http

@@ -1,0 +1,24 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "lib/http/handler.h"
+
+namespace http {
+
+// Serves the files under `root` for the paths below `prefix`: a regular file with a
+// content type from its extension, a directory by its index.html, never a
+// listing. Anything else resets the response to an empty 200 and passes the
+// request on.
+Handler StaticFiles(std::string prefix, std::string root);
+
+// The request path as a path relative to the static root: percent-escapes
+// decoded, "." and ".." resolved without ever climbing above the root.
+// Empty optional for paths that cannot name a file (bad escapes, NUL bytes).
+std::optional<std::string> NormalizeStaticPath(std::string_view request_path);
+
+std::string_view ContentTypeFor(std::string_view file_name);
+
+}  // namespace http
