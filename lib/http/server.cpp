@@ -15,6 +15,7 @@
 #include <boost/asio/spawn.hpp>
 #include <boost/asio/thread_pool.hpp>
 #include <boost/beast/core/flat_buffer.hpp>
+#include <boost/beast/core/tcp_stream.hpp>
 #include <boost/beast/http.hpp>
 
 #include "lib/http/chain.h"
@@ -103,7 +104,7 @@ namespace {
 class Session final : public Exchange {
  public:
   Session(Server::Impl& server, tcp::socket socket, asio::yield_context& yield)
-      : server_(server), socket_(std::move(socket)), yield_(yield) {}
+      : server_(server), stream_(std::move(socket)), yield_(yield) {}
 
   void Run();
 
@@ -153,9 +154,11 @@ class Session final : public Exchange {
   void HandleUnreadable(int status, std::string message);
   void HandleError(Context& ctx, const errors::Error& error);
   bool Write(bool keep_alive, bool head, unsigned version);
+  // Answers a request that cannot be read, then closes the connection.
+  void Refuse(int status, std::string message, unsigned version);
 
   Server::Impl& server_;
-  tcp::socket socket_;
+  beast::tcp_stream stream_;  // no time limits, except while draining a refused request
   asio::yield_context& yield_;
   beast::flat_buffer buffer_;
   const Request* request_ = nullptr;
@@ -226,9 +229,23 @@ bool Session::Write(bool keep_alive, bool head, unsigned version) {
   if (!head && !bodiless) std::swap(wire_.body(), response_.body);
 
   beast::error_code ec;
-  bhttp::async_write(socket_, wire_, yield_[ec]);
+  bhttp::async_write(stream_, wire_, yield_[ec]);
   std::swap(wire_.body(), response_.body);  // hand the buffer back for the next request
   return !ec && keep_alive;
+}
+
+void Session::Refuse(int status, std::string message, unsigned version) {
+  HandleUnreadable(status, std::move(message));
+  Write(false, false, version);
+  // Read what the client is still sending for a while before closing, so the
+  // close does not reset the connection before the client has read the answer.
+  beast::error_code ec;
+  stream_.socket().shutdown(tcp::socket::shutdown_send, ec);
+  stream_.expires_after(std::chrono::seconds(2));
+  char sink[16384];
+  for (size_t drained = 0; !ec && drained < 4 * kBodyLimit;) {
+    drained += stream_.async_read_some(asio::buffer(sink), yield_[ec]);
+  }
 }
 
 void Session::Run() {
@@ -239,41 +256,22 @@ void Session::Run() {
     parser.body_limit(kBodyLimit);
 
     beast::error_code ec;
-    size_t header_bytes = bhttp::async_read_header(socket_, buffer_, parser, yield_[ec]);
+    size_t header_bytes = bhttp::async_read_header(stream_, buffer_, parser, yield_[ec]);
     if (ec == bhttp::error::end_of_stream || ec == asio::error::eof || ec == asio::error::connection_reset ||
         ec == asio::error::operation_aborted) {
       return;
     }
     if (ec == bhttp::error::header_limit || (!ec && header_bytes > kHeaderLimit)) {
-      HandleUnreadable(431, "Request Header Fields Too Large");
-      Write(false, false, 11);
+      return Refuse(431, "Request Header Fields Too Large", 11);
+    }
+    if (ec == bhttp::error::body_limit) return Refuse(413, "Request Entity Too Large", 11);  // declared length
+    if (ec) return Refuse(400, "Bad Request", 11);
+    if (!parser.is_done()) bhttp::async_read(stream_, buffer_, parser, yield_[ec]);
+    if (ec == bhttp::error::body_limit) return Refuse(413, "Request Entity Too Large", parser.get().version());
+    if (ec == asio::error::eof || ec == asio::error::connection_reset || ec == bhttp::error::partial_message) {
       return;
     }
-    if (ec) {
-      HandleUnreadable(400, "Bad Request");
-      Write(false, false, 11);
-      return;
-    }
-    auto content_length = parser.content_length();
-    if (content_length && *content_length > kBodyLimit) {
-      HandleUnreadable(413, "Request Entity Too Large");
-      Write(false, false, parser.get().version());
-      return;
-    }
-    if (!parser.is_done()) bhttp::async_read(socket_, buffer_, parser, yield_[ec]);
-    if (ec == bhttp::error::body_limit) {
-      HandleUnreadable(413, "Request Entity Too Large");
-      Write(false, false, parser.get().version());
-      return;
-    }
-    if (ec) {
-      if (ec == asio::error::eof || ec == asio::error::connection_reset || ec == bhttp::error::partial_message) {
-        return;
-      }
-      HandleUnreadable(400, "Bad Request");
-      Write(false, false, parser.get().version());
-      return;
-    }
+    if (ec) return Refuse(400, "Bad Request", parser.get().version());
 
     const Request& request = parser.get();
     request_ = &request;

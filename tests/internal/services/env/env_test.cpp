@@ -1,0 +1,176 @@
+#include "internal/services/env/env.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+
+#include "internal/services/env/command_line.h"
+
+namespace env {
+namespace {
+
+namespace fs = std::filesystem;
+
+// Every getter with its key, so a table can check any field by key.
+std::string Field(const interfaces::IEnv& e, std::string_view key) {
+  if (key == "APP_PORT") return e.GetAppPort();
+  if (key == "DB_HOST") return e.GetDBHost();
+  if (key == "DB_PORT") return e.GetDBPort();
+  if (key == "DB_NAME") return e.GetDBName();
+  if (key == "DB_USER") return e.GetDBUser();
+  if (key == "DB_PASSWORD") return e.GetDBPassword();
+  if (key == "SMTP_HOST") return e.GetSMTPHost();
+  if (key == "SMTP_PORT") return e.GetSMTPPort();
+  if (key == "SMTP_USER") return e.GetSMTPUser();
+  if (key == "SMTP_PASSWORD") return e.GetSMTPPassword();
+  if (key == "STATIC_VERSION") return e.GetStaticVersion();
+  if (key == "GA_ENABLED") return e.IsGAEnabled() ? "true" : "false";
+  if (key == "ADMIN_EMAIL") return e.GetAdminEmail();
+  if (key == "ADMIN_USER") return e.GetAdminUser();
+  if (key == "ADMIN_PASSWORD") return e.GetAdminPassword();
+  ADD_FAILURE() << "unknown key " << key;
+  return {};
+}
+
+constexpr const char* kKeys[] = {"APP_PORT",  "DB_HOST",       "DB_PORT",        "DB_NAME",     "DB_USER",
+                                 "DB_PASSWORD", "SMTP_HOST",   "SMTP_PORT",      "SMTP_USER",   "SMTP_PASSWORD",
+                                 "STATIC_VERSION", "GA_ENABLED", "ADMIN_EMAIL", "ADMIN_USER", "ADMIN_PASSWORD"};
+
+TEST(EnvParse, EveryKeyIsRead) {
+  std::string text;
+  for (const char* key : kKeys) {
+    text += std::string(key) + "=" + (std::string_view(key) == "GA_ENABLED" ? "true" : std::string("v_") + key) + "\n";
+  }
+  auto e = Parse(text);
+  for (const char* key : kKeys) {
+    std::string want = std::string_view(key) == "GA_ENABLED" ? "true" : std::string("v_") + key;
+    EXPECT_EQ(Field(*e, key), want) << key;
+  }
+}
+
+TEST(EnvParse, EmptyAndCommentOnlyFilesGiveEmptySettings) {
+  for (const char* text : {"", "# only a comment\n\n   \n\t# indented comment\n"}) {
+    auto e = Parse(text);
+    for (const char* key : kKeys) {
+      EXPECT_EQ(Field(*e, key), std::string_view(key) == "GA_ENABLED" ? "false" : "") << key;
+    }
+  }
+}
+
+struct LineCase {
+  const char* text;
+  const char* key;
+  const char* value;
+};
+
+TEST(EnvParse, LineRules) {
+  const LineCase cases[] = {
+      {"DB_PASSWORD=ab=cd", "DB_PASSWORD", "ab"},
+      {"DB_NAME=blog # primary", "DB_NAME", "blog # primary"},
+      {"   # DB_NAME=commented", "DB_NAME", ""},
+      {"DB_NAME=blog   \t", "DB_NAME", "blog"},
+      {"   DB_NAME=blog", "DB_NAME", "blog"},
+      {"DB_NAME= blog", "DB_NAME", " blog"},
+      {"DB_NAME =blog", "DB_NAME", ""},
+      {"db_name=blog", "DB_NAME", ""},
+      {"DB_NAME", "DB_NAME", ""},
+      {"=blog", "DB_NAME", ""},
+      {"DB_NAME=first\nDB_NAME=second", "DB_NAME", "second"},
+      {"DB_NAME=first\nDB_NAME=", "DB_NAME", ""},
+      {"DB_NAME=blog\r\nDB_USER=me\r\n", "DB_USER", "me"},
+      {"DB_NAME=blog\r\nDB_USER=me\r\n", "DB_NAME", "blog"},
+      {"DB_NAME=\xC2\xA0" "blog\xC2\xA0", "DB_NAME", "\xC2\xA0" "blog"},  // Unicode space trimmed at the line's end only
+      {"DB_NAME=last line without end", "DB_NAME", "last line without end"},
+      {"GA_ENABLED=true", "GA_ENABLED", "true"},
+      {"GA_ENABLED=True", "GA_ENABLED", "false"},
+      {"GA_ENABLED=1", "GA_ENABLED", "false"},
+      {"GA_ENABLED= true", "GA_ENABLED", "false"},
+      {"GA_ENABLED=", "GA_ENABLED", "false"},
+      {"GA_ENABLED=true\nGA_ENABLED=yes", "GA_ENABLED", "false"},
+      {"GA_ENABLED=true   ", "GA_ENABLED", "true"},
+  };
+  for (const LineCase& c : cases) {
+    auto e = Parse(c.text);
+    EXPECT_EQ(Field(*e, c.key), c.value) << "text: " << c.text;
+  }
+}
+
+class EnvFileTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    char pattern[] = "/tmp/env-test.XXXXXX";
+    dir_ = ::mkdtemp(pattern);
+  }
+  void TearDown() override { fs::remove_all(dir_); }
+  std::string WriteFile(const std::string& content) {
+    std::string path = (dir_ / "config.env").string();
+    std::ofstream(path, std::ios::binary) << content;
+    return path;
+  }
+  fs::path dir_;
+};
+
+TEST_F(EnvFileTest, LineLengthLimit) {
+  const std::string prefix = "DB_NAME=";
+  for (size_t length : {size_t{65535}, size_t{65536}}) {
+    std::string line = prefix + std::string(length - prefix.size(), 'n');
+    for (const char* ending : {"\n", "\r\n", ""}) {
+      // A carriage return counts towards the limit.
+      size_t counted = length + (std::string_view(ending) == "\r\n" ? 1 : 0);
+      // A line without an ending is the file's last.
+      std::string after = std::string_view(ending).empty() ? "" : "DB_USER=after\n";
+      auto e = Load(WriteFile(line + ending + after));
+      if (counted <= 65535) {
+        ASSERT_TRUE(e.has_value()) << length << " " << std::string_view(ending).size();
+        EXPECT_EQ((*e)->GetDBName().size(), length - prefix.size());
+      } else {
+        ASSERT_FALSE(e.has_value()) << length << " " << std::string_view(ending).size();
+        EXPECT_EQ(e.error().Message(), "token too long");
+      }
+    }
+  }
+}
+
+TEST_F(EnvFileTest, MissingFileNamesThePath) {
+  auto e = Load((dir_ / "absent.env").string());
+  ASSERT_FALSE(e.has_value());
+  EXPECT_EQ(e.error().Message(), "open " + (dir_ / "absent.env").string() + ": No such file or directory");
+}
+
+TEST_F(EnvFileTest, InitReadsTheConfigOption) {
+  std::string path = WriteFile("APP_PORT=8123\n");
+  const std::vector<std::vector<std::string>> command_lines = {
+      {"app", "-config", path},     {"app", "--config", path}, {"app", "-config=" + path},
+      {"app", "--config=" + path},  {"app", "-config", "/nowhere", "-config", path},
+      {"app", "-config", path, "stray", "-bogus"},
+  };
+  for (const auto& args : command_lines) {
+    auto e = Init(args);
+    ASSERT_TRUE(e.has_value()) << args[1];
+    EXPECT_EQ((*e)->GetAppPort(), "8123");
+  }
+}
+
+TEST(CommandLine, Outcomes) {
+  using Args = std::vector<std::string>;
+  auto path_of = [](const Args& args) { return std::get<ConfigPath>(ParseCommandLine(args)).path; };
+  EXPECT_EQ(path_of({}), "../../config/.env");
+  EXPECT_EQ(path_of({"stray", "-config", "x"}), "../../config/.env");
+  EXPECT_EQ(path_of({"--", "-config", "x"}), "../../config/.env");
+  EXPECT_EQ(path_of({"-config", "-h"}), "-h");
+  EXPECT_EQ(path_of({"-config="}), "");
+
+  for (const Args& args : {Args{"-h"}, Args{"-help"}, Args{"--help"}, Args{"-config", "x", "-h"}}) {
+    EXPECT_TRUE(std::holds_alternative<HelpRequested>(ParseCommandLine(args))) << args[0];
+  }
+  for (const Args& args : {Args{"-port", "1"}, Args{"-config"}, Args{"---config", "x"}, Args{"-=x"}}) {
+    EXPECT_TRUE(std::holds_alternative<BadCommandLine>(ParseCommandLine(args))) << args[0];
+  }
+  EXPECT_EQ(std::get<BadCommandLine>(ParseCommandLine(Args{"-port"})).message, "flag provided but not defined: -port");
+  EXPECT_EQ(std::get<BadCommandLine>(ParseCommandLine(Args{"-config"})).message, "flag needs an argument: -config");
+}
+
+}  // namespace
+}  // namespace env

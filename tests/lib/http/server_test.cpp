@@ -1,0 +1,309 @@
+#include "lib/http/server.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <future>
+#include <stdexcept>
+#include <thread>
+
+#include "lib/http/context.h"
+#include "lib/http/cors.h"
+#include "tests/support/net/http_client.h"
+
+namespace http {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr int kIoThreads = 2;
+
+// A server in this process with a small route table, a static folder and an
+// error handler that shows what reached it.
+class ServerTest : public testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    char pattern[] = "/tmp/http-test.XXXXXX";
+    root_ = new fs::path(::mkdtemp(pattern));
+    fs::create_directories(*root_ / "web" / "css");
+    fs::create_directories(*root_ / "web" / "docs");
+    fs::create_directories(*root_ / "web" / "empty");
+    fs::create_directories(*root_ / "web" / "tag");
+    Write(*root_ / "web" / "css" / "site.css", "body{color:red}");
+    Write(*root_ / "web" / "docs" / "index.html", "<p>docs</p>");
+    Write(*root_ / "web" / "index.html", "<p>static index</p>");
+    Write(*root_ / "web" / "tag" / "go", "static go");
+    Write(*root_ / "secret.txt", "outside");
+
+    Settings settings;
+    settings.io_threads = kIoThreads;
+    settings.blocking_threads = 16;
+    settings.error_handler = [](Context& ctx, const errors::Error& error) -> errors::Result<> {
+      if (error.Message() == "cannot render") return errors::Fail(error);
+      if (error.Message() == "half rendered") {
+        ctx.SendString("partial");
+        return errors::Fail(error);
+      }
+      ctx.Status(error.Status().value_or(500));
+      ctx.SendString("E:" + error.Message());
+      return {};
+    };
+    server_ = new Server(std::move(settings));
+    Server& s = *server_;
+    s.Get("/", [](Context& ctx) -> errors::Result<> {
+      ctx.SendString("main");
+      return {};
+    });
+    s.Get("/tag/:tag", [](Context& ctx) -> errors::Result<> {
+      ctx.SendString("tag=" + std::string(ctx.Params("tag")));
+      return {};
+    });
+    s.Get("/fail", [](Context&) -> errors::Result<> { return errors::Fail(errors::New("broken")); });
+    s.Get("/cannot-render", [](Context&) -> errors::Result<> { return errors::Fail(errors::New("cannot render")); });
+    s.Get("/half", [](Context&) -> errors::Result<> { return errors::Fail(errors::New("half rendered")); });
+    s.All("/panic", [](Context&) -> errors::Result<> { throw std::runtime_error("boom"); });
+    s.Get("/panic-error", [](Context&) -> errors::Result<> { throw errors::New("thrown error"); });
+    s.Get("/blocking-panic", [](Context& ctx) -> errors::Result<> {
+      ctx.Blocking([] { throw std::runtime_error("failed off the I/O thread"); });
+      return {};
+    });
+    // Blocks the way a store call does: off the I/O threads, for a second.
+    s.Get("/slow", [](Context& ctx) -> errors::Result<> {
+      ctx.Blocking([] { std::this_thread::sleep_for(std::chrono::seconds(1)); });
+      ctx.SendString("slow");
+      return {};
+    });
+    s.Add(Bit(Method::Post), "/echo", [](Context& ctx) -> errors::Result<> {
+      ctx.SendString("len=" + std::to_string(ctx.Body().size()) + " q=" + std::string(ctx.Query()));
+      return {};
+    });
+    s.Get("/redirect", [](Context& ctx) { return ctx.Redirect("/admin"); });
+    auto admin = s.MakeGroup("/admin", [](Context& ctx) -> errors::Result<> {
+      if (ctx.Get("X-Pass") != "yes") {
+        ctx.Status(401);
+        ctx.SendString("denied");
+        return {};
+      }
+      return ctx.Next();
+    });
+    admin.Get("/", [](Context& ctx) -> errors::Result<> {
+      ctx.SendString("admin home");
+      return {};
+    });
+    admin.Get("/item/:id<int>", [](Context& ctx) -> errors::Result<> {
+      ctx.SendString("item " + std::string(ctx.Params("id")));
+      return {};
+    });
+    admin.All("/any", [](Context& ctx) -> errors::Result<> {
+      ctx.SendString(std::string(ctx.MethodName()));
+      return {};
+    });
+    s.Static("/", (*root_ / "web").string());
+    s.Use(Cors());
+    s.UseRecovery();
+
+    auto bound = s.Bind("127.0.0.1:0");
+    ASSERT_TRUE(bound.has_value());
+    port_ = *bound;
+    serving_ = new std::thread([] { (void)server_->Serve(); });
+  }
+
+  static void TearDownTestSuite() {
+    server_->Stop();
+    serving_->join();
+    delete serving_;
+    delete server_;
+    fs::remove_all(*root_);
+    delete root_;
+  }
+
+  static void Write(const fs::path& path, const std::string& text) { std::ofstream(path) << text; }
+
+  static inline fs::path* root_ = nullptr;
+  static inline Server* server_ = nullptr;
+  static inline std::thread* serving_ = nullptr;
+  static inline uint16_t port_ = 0;
+};
+
+struct RequestCase {
+  const char* method;
+  const char* path;
+  std::vector<std::string> headers;
+  int status;
+  const char* body;  // exact body
+  std::vector<std::pair<std::string, std::string>> expect_headers;  // value "" means: absent
+};
+
+TEST_F(ServerTest, RequestTable) {
+  const std::vector<RequestCase> cases = {
+      {"GET", "/", {}, 200, "main", {{"Server", ""}, {"Content-Type", "text/plain; charset=utf-8"}}},
+      {"GET", "/?page=2", {}, 200, "main", {}},
+      {"GET", "/TAG/News/", {}, 200, "tag=News", {}},
+      {"GET", "/tag/c%2B%2B", {}, 200, "tag=c%2B%2B", {}},
+      // A route always wins over a static file of the same path.
+      {"GET", "/tag/go", {}, 200, "tag=go", {}},
+      {"GET", "/tag/go/x", {}, 404, "E:Cannot GET /tag/go/x", {{"Access-Control-Allow-Origin", "*"}, {"Vary", "Origin"}}},
+      {"GET", "/tag/", {}, 404, "E:Cannot GET /tag/", {}},
+      {"GET", "/nothing", {}, 404, "E:Cannot GET /nothing", {}},
+      {"POST", "/", {}, 405, "E:Method Not Allowed", {{"Allow", "GET, HEAD"}}},
+      {"DELETE", "/tag/go", {}, 405, "E:Method Not Allowed", {{"Allow", "GET, HEAD"}}},
+      {"OPTIONS", "/", {"Access-Control-Request-Headers: X-Custom"}, 204, "",
+       {{"Access-Control-Allow-Origin", "*"},
+        {"Access-Control-Allow-Methods", "GET,POST,HEAD,PUT,DELETE,PATCH"},
+        {"Access-Control-Allow-Headers", "X-Custom"},
+        {"Vary", "Origin, Access-Control-Request-Method, Access-Control-Request-Headers"}}},
+      {"OPTIONS", "/tag/go", {}, 204, "", {{"Access-Control-Allow-Headers", ""}}},
+      {"GET", "/fail", {}, 500, "E:broken", {}},
+      {"GET", "/cannot-render", {}, 500, "Internal Server Error", {}},
+      {"GET", "/half", {}, 500, "partial", {}},
+      {"GET", "/panic", {}, 500, "E:boom", {}},
+      {"POST", "/panic", {}, 500, "E:boom", {}},
+      {"GET", "/panic-error", {}, 500, "E:thrown error", {}},
+      {"GET", "/blocking-panic", {}, 500, "E:failed off the I/O thread", {}},
+      {"GET", "/redirect", {}, 302, "", {{"Location", "/admin"}}},
+      {"POST", "/echo?a=1", {}, 200, "len=0 q=a=1", {}},
+      // Static files, and paths that try to leave the folder.
+      {"GET", "/css/site.css", {}, 200, "body{color:red}", {{"Content-Type", "text/css; charset=utf-8"}}},
+      {"GET", "/docs", {}, 200, "<p>docs</p>", {{"Content-Type", "text/html; charset=utf-8"}}},
+      {"GET", "/docs/", {}, 200, "<p>docs</p>", {}},
+      {"GET", "/empty/", {}, 404, "E:Cannot GET /empty/", {}},
+      {"GET", "/../secret.txt", {}, 404, "E:Cannot GET /../secret.txt", {}},
+      {"GET", "/css/../../secret.txt", {}, 404, "E:Cannot GET /css/../../secret.txt", {}},
+      {"GET", "/%2e%2e/secret.txt", {}, 404, "E:Cannot GET /%2e%2e/secret.txt", {}},
+      {"GET", "/..%2fsecret.txt", {}, 404, "E:Cannot GET /..%2fsecret.txt", {}},
+      {"GET", "/css/..%2F..%2Fsecret.txt", {}, 404, "E:Cannot GET /css/..%2F..%2Fsecret.txt", {}},
+      {"GET", "/css/%2e%2e/css/site.css", {}, 200, "body{color:red}", {}},
+      {"PUT", "/css/site.css", {}, 405, "E:Method Not Allowed", {{"Allow", "GET, HEAD"}}},
+      // The group's middleware sees every path that begins with its prefix.
+      {"GET", "/admin", {}, 401, "denied", {}},
+      {"GET", "/ADMIN/item/5", {}, 401, "denied", {}},
+      {"GET", "/administrator", {}, 401, "denied", {}},
+      {"GET", "/admin-x", {}, 401, "denied", {}},
+      {"GET", "/admin", {"X-Pass: yes"}, 200, "admin home", {}},
+      {"GET", "/admin/", {"X-Pass: yes"}, 200, "admin home", {}},
+      {"GET", "/admin/item/-3", {"X-Pass: yes"}, 200, "item -3", {}},
+      {"GET", "/admin/item/abc", {"X-Pass: yes"}, 404, "E:Cannot GET /admin/item/abc", {}},
+      {"GET", "/administrator", {"X-Pass: yes"}, 404, "E:Cannot GET /administrator", {}},
+      {"PATCH", "/admin/any", {"X-Pass: yes"}, 200, "PATCH", {}},
+      {"TRACE", "/admin/any", {"X-Pass: yes"}, 200, "TRACE", {}},
+  };
+  for (const RequestCase& c : cases) {
+    SCOPED_TRACE(std::string(c.method) + " " + c.path);
+    testnet::Response response = testnet::Request(port_, c.method, c.path, c.headers);
+    EXPECT_EQ(response.status, c.status);
+    EXPECT_EQ(response.body, c.body);
+    EXPECT_TRUE(response.HasHeader("Date"));
+    for (const auto& [name, value] : c.expect_headers) {
+      if (value.empty()) {
+        EXPECT_FALSE(response.HasHeader(name)) << name;
+      } else {
+        EXPECT_EQ(response.Header(name), value) << name;
+      }
+    }
+  }
+}
+
+TEST_F(ServerTest, HeadRunsTheHandlerAndSendsNoBody) {
+  testnet::Response response = testnet::Request(port_, "HEAD", "/css/site.css");
+  EXPECT_EQ(response.status, 200);
+  EXPECT_EQ(response.Header("Content-Length"), "15");
+  EXPECT_EQ(response.raw.substr(response.raw.size() - 4), "\r\n\r\n");
+
+  // The next response on the same connection starts right after the headers.
+  testnet::Connection connection(port_);
+  connection.SendRaw("HEAD /tag/go HTTP/1.1\r\nHost: x\r\n\r\nGET /tag/go HTTP/1.1\r\nHost: x\r\n\r\n");
+  EXPECT_EQ(connection.Read(true).status, 200);
+  testnet::Response second = connection.Read();
+  EXPECT_EQ(second.status, 200);
+  EXPECT_EQ(second.body, "tag=go");
+}
+
+TEST_F(ServerTest, KeepsConnectionsAlive) {
+  testnet::Connection connection(port_);
+  for (int i = 0; i < 3; ++i) {
+    connection.SendRaw("GET /tag/k" + std::to_string(i) + " HTTP/1.1\r\nHost: x\r\n\r\n");
+    testnet::Response response = connection.Read();
+    ASSERT_EQ(response.status, 200);
+    EXPECT_EQ(response.body, "tag=k" + std::to_string(i));
+  }
+}
+
+TEST_F(ServerTest, UnknownMethodIsRefusedBeforeTheChain) {
+  for (const char* method : {"FOO", "get", "PROPFIND"}) {
+    testnet::Response response = testnet::Request(port_, method, "/");
+    EXPECT_EQ(response.status, 400) << method;
+    EXPECT_EQ(response.body, "Invalid http method") << method;
+    EXPECT_FALSE(response.HasHeader("Access-Control-Allow-Origin")) << method;
+  }
+}
+
+// The request line and headers may use 4,096 bytes, not one more.
+TEST_F(ServerTest, HeaderLimitIsExact) {
+  const std::string head = "GET / HTTP/1.1\r\nHost: x\r\nX-Pad: ";
+  for (size_t total : {size_t{4096}, size_t{4097}, size_t{20000}}) {
+    std::string raw = head + std::string(total - head.size() - 4, 'a') + "\r\n\r\n";
+    ASSERT_EQ(raw.size(), total);
+    testnet::Response response = testnet::SendRaw(port_, raw);
+    if (total <= kHeaderLimit) {
+      EXPECT_EQ(response.status, 200) << total;
+    } else {
+      EXPECT_EQ(response.status, 431) << total;
+      EXPECT_EQ(response.body, "E:Request Header Fields Too Large") << total;
+    }
+  }
+  // Many small headers count the same way.
+  std::string many = "GET / HTTP/1.1\r\nHost: x\r\n";
+  while (many.size() < 5000) many += "X-A: b\r\n";
+  EXPECT_EQ(testnet::SendRaw(port_, many + "\r\n").status, 431);
+}
+
+TEST_F(ServerTest, BodyLimit) {
+  std::string at_limit(kBodyLimit, 'x');
+  testnet::Response ok = testnet::Request(port_, "POST", "/echo", {}, at_limit);
+  EXPECT_EQ(ok.status, 200);
+  EXPECT_EQ(ok.body, "len=4194304 q=");
+
+  testnet::Response declared =
+      testnet::SendRaw(port_, "POST /echo HTTP/1.1\r\nHost: x\r\nContent-Length: 4194305\r\n\r\n");
+  EXPECT_EQ(declared.status, 413);
+  EXPECT_EQ(declared.body, "E:Request Entity Too Large");
+
+  std::string chunked = "POST /echo HTTP/1.1\r\nHost: x\r\nTransfer-Encoding: chunked\r\n\r\n";
+  for (int i = 0; i < 5; ++i) chunked += "100000\r\n" + std::string(0x100000, 'y') + "\r\n";
+  chunked += "0\r\n\r\n";
+  EXPECT_EQ(testnet::SendRaw(port_, chunked).status, 413);
+}
+
+TEST_F(ServerTest, MalformedRequestGetsBadRequest) {
+  testnet::Response response = testnet::SendRaw(port_, "GET / HTTP/1.1\r\nHost x\r\n\r\n");
+  EXPECT_EQ(response.status, 400);
+  EXPECT_EQ(response.body, "E:Bad Request");
+}
+
+// With more requests blocked in store-like calls than there are I/O threads,
+// other connections are still answered at once.
+TEST_F(ServerTest, BlockingHandlersDoNotStallOtherConnections) {
+  constexpr int kBlocked = kIoThreads * 4;
+  std::vector<std::future<testnet::Response>> slow;
+  for (int i = 0; i < kBlocked; ++i) {
+    slow.push_back(std::async(std::launch::async, [] { return testnet::Get(port_, "/slow"); }));
+  }
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));  // let them reach the blocking call
+
+  testnet::Response fast = testnet::Get(port_, "/css/site.css");
+  EXPECT_EQ(fast.status, 200);
+  // Every slow request is still in its blocking call when the fast one was answered.
+  for (auto& f : slow) {
+    EXPECT_EQ(f.wait_for(std::chrono::seconds(0)), std::future_status::timeout);
+  }
+  for (auto& f : slow) {
+    testnet::Response r = f.get();
+    EXPECT_EQ(r.status, 200);
+    EXPECT_EQ(r.body, "slow");
+  }
+}
+
+}  // namespace
+}  // namespace http

@@ -1,0 +1,57 @@
+#pragma once
+
+#include <sys/types.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace testnet {
+
+// A test's environment variable; throws (failing the test) when it is unset,
+// so a suite started without scripts/test cannot pass silently.
+std::string RequireEnv(const char* name);
+
+struct AppOptions {
+  std::vector<std::string> config_lines;  // the configuration file's lines
+  bool with_templates = true;             // link internal/templates into the root
+  bool with_web = true;                   // link web/ into the root
+  // Arguments after the program name; empty: "-config <the file>".
+  std::vector<std::string> args;
+};
+
+// The blog's binary running in a temporary root laid out like the repository
+// (web/, internal/templates, a config file), started two folders below it so
+// its relative default paths resolve. Killed when the object goes.
+class AppProcess {
+ public:
+  explicit AppProcess(const AppOptions& options);
+  ~AppProcess();
+  AppProcess(const AppProcess&) = delete;
+  AppProcess& operator=(const AppProcess&) = delete;
+
+  // True once the port accepts connections; false if the process exited first
+  // or the time ran out.
+  bool WaitListening(uint16_t port, int timeout_ms = 15000);
+  // The exit status once the process has ended, or -1 if it still runs after
+  // the timeout (it is then killed).
+  int WaitExit(int timeout_ms = 15000);
+  bool Running();
+
+  std::string Stdout() const;
+  std::string Stderr() const;
+  const std::filesystem::path& Root() const { return root_; }
+  const std::filesystem::path& ConfigPath() const { return config_; }
+
+ private:
+  std::filesystem::path root_;
+  std::filesystem::path config_;
+  pid_t pid_ = -1;
+  int status_ = -1;
+};
+
+// The configuration lines that point the blog at the test database `name`.
+std::vector<std::string> DatabaseConfig(const std::string& name);
+
+}  // namespace testnet
