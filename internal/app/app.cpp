@@ -1,10 +1,17 @@
 #include "internal/app/app.h"
 
+#include "internal/repositories/article/article_repository.h"
+#include "internal/repositories/article_tag/article_tag_repository.h"
+#include "internal/repositories/tag/tag_repository.h"
+#include "internal/services/cache/cache.h"
 #include "internal/services/config/config.h"
+#include "internal/services/db/db.h"
 #include "internal/services/env/env.h"
+#include "internal/services/mailer/mailer.h"
 #include "internal/services/router/router.h"
 #include "lib/http/cors.h"
 #include "lib/http/server.h"
+#include "lib/sql/db.h"
 
 namespace app {
 
@@ -17,6 +24,16 @@ errors::Result<std::unique_ptr<App>> Init(std::span<const std::string> args) {
   auto settings = env::Init(args);
   if (!settings) return errors::Fail(settings.error());
   app->env = std::move(*settings);
+
+  auto database = db::Init(*app->env);
+  if (!database) return errors::Fail(database.error());
+  app->db = std::move(*database);
+
+  app->articleRepository = repositories::NewArticleRepository(app->db);
+  app->tagRepository = repositories::NewTagRepository(app->db);
+  app->articleTagRepository = repositories::NewArticleTagRepository(app->db);
+  app->cache = cache::Init();
+  app->mailer = mailer::Init(*app->env);
 
   app->server = std::make_unique<http::Server>(config::Init(*app));
   router::ApplyRoutes(*app);

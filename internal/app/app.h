@@ -9,10 +9,17 @@
 
 namespace app {
 
-// The application container: owns every long-lived object of the process.
+// The application container: owns every long-lived object of the process,
+// each made once by Init and never replaced.
 class App final : public interfaces::IApp {
  public:
+  sql::DB& GetDBService() const override { return *db; }
   const interfaces::IEnv& GetEnvService() const override { return *env; }
+  interfaces::ICache& GetCacheService() const override { return *cache; }
+  const interfaces::IMailer& GetMailerService() const override { return *mailer; }
+  const interfaces::IArticleRepository& GetArticleRepository() const override { return *articleRepository; }
+  const interfaces::ITagRepository& GetTagRepository() const override { return *tagRepository; }
+  const interfaces::IArticleTagRepository& GetArticleTagRepository() const override { return *articleTagRepository; }
   http::Server& GetServer() const override { return *server; }
 
   // Listens on ":" + APP_PORT and serves until the process is killed.
@@ -24,11 +31,18 @@ class App final : public interfaces::IApp {
   friend errors::Result<std::unique_ptr<App>> Init(std::span<const std::string> args);
   App();
 
+  std::shared_ptr<sql::DB> db;
   std::unique_ptr<interfaces::IEnv> env;
+  std::unique_ptr<interfaces::ICache> cache;
+  std::unique_ptr<interfaces::IMailer> mailer;
+  std::unique_ptr<interfaces::IArticleRepository> articleRepository;
+  std::unique_ptr<interfaces::ITagRepository> tagRepository;
+  std::unique_ptr<interfaces::IArticleTagRepository> articleTagRepository;
   std::unique_ptr<http::Server> server;
 };
 
-// Builds the whole application in start-up order; `args` is the command line.
+// Builds the whole application in start-up order; `args` is the command
+// line, program name first.
 errors::Result<std::unique_ptr<App>> Init(std::span<const std::string> args);
 
 }  // namespace app

@@ -1,9 +1,17 @@
 #pragma once
 
+#include "internal/interfaces/article_repository.h"
+#include "internal/interfaces/article_tag_repository.h"
+#include "internal/interfaces/cache.h"
 #include "internal/interfaces/env.h"
+#include "internal/interfaces/mailer.h"
+#include "internal/interfaces/tag_repository.h"
 
 namespace http {
 class Server;
+}
+namespace sql {
+class DB;
 }
 
 namespace interfaces {
@@ -13,7 +21,13 @@ namespace interfaces {
 class IApp {
  public:
   virtual ~IApp() = default;
+  virtual sql::DB& GetDBService() const = 0;
   virtual const IEnv& GetEnvService() const = 0;
+  virtual ICache& GetCacheService() const = 0;
+  virtual const IMailer& GetMailerService() const = 0;
+  virtual const IArticleRepository& GetArticleRepository() const = 0;
+  virtual const ITagRepository& GetTagRepository() const = 0;
+  virtual const IArticleTagRepository& GetArticleTagRepository() const = 0;
   virtual http::Server& GetServer() const = 0;
 };
 

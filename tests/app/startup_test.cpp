@@ -1,0 +1,154 @@
+// The blog's binary started for real: command line, start-up failures, and
+// what it serves before any page exists.
+#include <gtest/gtest.h>
+
+#include <regex>
+
+#include "tests/support/net/app_process.h"
+#include "tests/support/net/http_client.h"
+
+namespace {
+
+using testnet::AppOptions;
+using testnet::AppProcess;
+
+// "YYYY/MM/DD HH:MM:SS " then the message, one line.
+const std::regex kLogLine(R"(\d{4}/\d{2}/\d{2} \d{2}:\d{2}:\d{2} .+\n)");
+
+std::vector<std::string> WorkingConfig(uint16_t port) {
+  auto lines = testnet::DatabaseConfig(testnet::RequireEnv("TEST_DB_NAME"));
+  lines.push_back("APP_PORT=" + std::to_string(port));
+  return lines;
+}
+
+TEST(CommandLine, HelpExitsZeroWithUsage) {
+  for (const char* flag : {"-h", "-help"}) {
+    AppProcess app(AppOptions{.args = {flag}});
+    EXPECT_EQ(app.WaitExit(), 0) << flag;
+    EXPECT_NE(app.Stderr().find("-config"), std::string::npos);
+    EXPECT_NE(app.Stderr().find("path to .env config"), std::string::npos);
+    EXPECT_NE(app.Stderr().find("../../config/.env"), std::string::npos);
+  }
+}
+
+TEST(CommandLine, BadOptionsExitTwo) {
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"-port", "80"}, std::vector<std::string>{"-config"}}) {
+    AppProcess app(AppOptions{.args = args});
+    EXPECT_EQ(app.WaitExit(), 2) << args[0];
+    EXPECT_NE(app.Stderr().find("Usage"), std::string::npos);
+  }
+}
+
+struct FailureCase {
+  const char* name;
+  std::vector<std::string> config;
+  const char* message_part;
+};
+
+TEST(Startup, FailuresEndWithOneFatalLineAndNeverListen) {
+  const uint16_t port = testnet::FreePort();
+  const uint16_t dead_port = testnet::FreePort();
+  const std::string secret = "s3cret-Pass";
+  auto with = [&](std::vector<std::string> lines) {
+    lines.push_back("APP_PORT=" + std::to_string(port));
+    return lines;
+  };
+  const std::string host = testnet::RequireEnv("TEST_DB_HOST");
+  const std::string db_port = testnet::RequireEnv("TEST_DB_PORT");
+  const std::string user = testnet::RequireEnv("TEST_DB_USER");
+  const std::vector<FailureCase> cases = {
+      {"database down",
+       with({"DB_HOST=127.0.0.1", "DB_PORT=" + std::to_string(dead_port), "DB_USER=" + user,
+             "DB_PASSWORD=" + secret, "DB_NAME=x"}),
+       "Can't connect"},
+      {"login refused",
+       with({"DB_HOST=" + host, "DB_PORT=" + db_port, "DB_USER=" + user, "DB_PASSWORD=" + secret, "DB_NAME=x"}),
+       "Access denied"},
+      {"no such database",
+       with({"DB_HOST=" + host, "DB_PORT=" + db_port, "DB_USER=" + user,
+             "DB_PASSWORD=" + testnet::RequireEnv("TEST_DB_PASSWORD"), "DB_NAME=no_such_db_here"}),
+       "no_such_db_here"},
+      {"line too long", with({"DB_NAME=" + std::string(70000, 'x')}), "token too long"},
+  };
+  for (const FailureCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    AppProcess app(AppOptions{.config_lines = c.config});
+    EXPECT_FALSE(app.WaitListening(port));
+    EXPECT_EQ(app.WaitExit(), 1);
+    const std::string err = app.Stderr();
+    EXPECT_TRUE(std::regex_match(err, kLogLine)) << err;
+    EXPECT_NE(err.find(c.message_part), std::string::npos) << err;
+    EXPECT_EQ(err.find(secret), std::string::npos) << "the password leaked: " << err;
+  }
+}
+
+TEST(Startup, MissingConfigFileIsFatal) {
+  AppProcess app(AppOptions{.args = {"-config", "/nonexistent/blog.env"}});
+  EXPECT_EQ(app.WaitExit(), 1);
+  EXPECT_TRUE(std::regex_match(app.Stderr(), kLogLine)) << app.Stderr();
+  EXPECT_NE(app.Stderr().find("open /nonexistent/blog.env: No such file or directory"), std::string::npos);
+}
+
+TEST(Startup, DefaultConfigPathIsRelativeToTheWorkingFolder) {
+  const uint16_t port = testnet::FreePort();
+  // No -config: the process reads ../../config/.env from cmd/app.
+  AppProcess app(AppOptions{.config_lines = WorkingConfig(port), .args = {"stray-argument"}});
+  EXPECT_TRUE(app.WaitListening(port)) << app.Stderr();
+}
+
+TEST(Startup, PortInUseIsFatal) {
+  const uint16_t port = testnet::FreePort();
+  AppProcess first(AppOptions{.config_lines = WorkingConfig(port)});
+  ASSERT_TRUE(first.WaitListening(port)) << first.Stderr();
+  AppProcess second(AppOptions{.config_lines = WorkingConfig(port)});
+  EXPECT_EQ(second.WaitExit(), 1);
+  EXPECT_TRUE(std::regex_match(second.Stderr(), kLogLine)) << second.Stderr();
+  EXPECT_NE(second.Stderr().find("Address already in use"), std::string::npos) << second.Stderr();
+}
+
+class RunningApp : public testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    port_ = testnet::FreePort();
+    app_ = new AppProcess(AppOptions{.config_lines = WorkingConfig(port_)});
+    ASSERT_TRUE(app_->WaitListening(port_)) << app_->Stderr();
+  }
+  static void TearDownTestSuite() { delete app_; }
+  static inline AppProcess* app_ = nullptr;
+  static inline uint16_t port_ = 0;
+};
+
+TEST_F(RunningApp, ServesStaticFilesAndNothingOutsideThem) {
+  testnet::Response robots = testnet::Get(port_, "/robots.txt");
+  EXPECT_EQ(robots.status, 200);
+  EXPECT_EQ(robots.Header("Content-Type"), "text/plain; charset=utf-8");
+  EXPECT_NE(robots.body.find("Disallow: /admin"), std::string::npos);
+  EXPECT_TRUE(robots.HasHeader("Date"));
+  EXPECT_FALSE(robots.HasHeader("Server"));
+  EXPECT_EQ(robots.Header("Access-Control-Allow-Origin"), "");
+
+  for (const char* path : {"/../config/.env", "/..%2fconfig%2f.env", "/%2e%2e/config/.env", "/%2E%2E%2Fconfig%2F.env",
+                           "/img/../../config/.env", "/img/..%2f..%2fconfig/.env", "//../config/.env"}) {
+    testnet::Response response = testnet::Get(port_, path);
+    EXPECT_EQ(response.status, 404) << path;
+    EXPECT_EQ(response.body.find("DB_PASSWORD"), std::string::npos) << path;
+  }
+}
+
+TEST_F(RunningApp, UnknownMethodAndUnknownPath) {
+  testnet::Response foo = testnet::Request(port_, "FOO", "/");
+  EXPECT_EQ(foo.status, 400);
+  EXPECT_EQ(foo.body, "Invalid http method");
+
+  testnet::Response missing = testnet::Get(port_, "/no/such/page");
+  EXPECT_EQ(missing.status, 404);
+  EXPECT_EQ(missing.Header("Access-Control-Allow-Origin"), "*");
+  EXPECT_EQ(missing.Header("Vary"), "Origin");
+
+  testnet::Response options = testnet::Request(port_, "OPTIONS", "/");
+  EXPECT_EQ(options.status, 204);
+  EXPECT_EQ(options.Header("Access-Control-Allow-Methods"), "GET,POST,HEAD,PUT,DELETE,PATCH");
+}
+
+}  // namespace
