@@ -1,5 +1,8 @@
 #include "lib/http/server.h"
 
+#include <sched.h>
+
+#include <algorithm>
 #include <atomic>
 #include <charconv>
 #include <cstdio>
@@ -9,6 +12,7 @@
 #include <vector>
 
 #include <boost/asio/detached.hpp>
+#include <boost/asio/executor_work_guard.hpp>
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/post.hpp>
@@ -66,6 +70,13 @@ void SplitTarget(std::string_view target, std::string_view& path, std::string_vi
   query = question == std::string_view::npos ? std::string_view() : target.substr(question + 1);
 }
 
+// The cores this process may run on (its affinity mask, not the machine's).
+int UsableCores() {
+  cpu_set_t set;
+  if (sched_getaffinity(0, sizeof set, &set) == 0) return std::max(1, CPU_COUNT(&set));
+  return static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+}
+
 errors::Error ErrorFromException(std::exception_ptr failure) {
   try {
     std::rethrow_exception(failure);
@@ -85,12 +96,16 @@ struct Server::Impl {
   Chain chain;
   bool recover = false;
 
-  asio::io_context io;
+  // One event loop per I/O thread; the acceptor lives on the first and hands
+  // connections to the loops in turn, so no loop is shared between threads.
+  std::vector<std::unique_ptr<asio::io_context>> loops;
   std::unique_ptr<asio::thread_pool> blocking;
   std::unique_ptr<tcp::acceptor> acceptor;
   std::atomic<size_t> connections{0};
 
   explicit Impl(Settings s) : settings(std::move(s)) {
+    int threads = settings.io_threads > 0 ? settings.io_threads : UsableCores();
+    for (int i = 0; i < threads; ++i) loops.push_back(std::make_unique<asio::io_context>(1));
     blocking = std::make_unique<asio::thread_pool>(settings.blocking_threads > 0 ? settings.blocking_threads : 1);
   }
 
@@ -313,9 +328,9 @@ void Server::Impl::RunSession(tcp::socket socket, asio::yield_context yield) {
 }
 
 void Server::Impl::Accept(asio::yield_context yield) {
-  for (;;) {
+  for (size_t next = 0;; next = (next + 1) % loops.size()) {
     beast::error_code ec;
-    tcp::socket socket(io);
+    tcp::socket socket(*loops[next]);
     acceptor->async_accept(socket, yield[ec]);
     if (ec == asio::error::operation_aborted) return;
     if (ec) continue;  // a connection that failed while being accepted
@@ -323,8 +338,9 @@ void Server::Impl::Accept(asio::yield_context yield) {
       connections.fetch_sub(1, std::memory_order_relaxed);
       continue;  // the socket closes as it goes out of scope
     }
+    auto executor = socket.get_executor();
     asio::spawn(
-        io, std::allocator_arg, boost::context::fixedsize_stack(kCoroutineStack),
+        executor, std::allocator_arg, boost::context::fixedsize_stack(kCoroutineStack),
         [this, s = std::move(socket)](asio::yield_context session_yield) mutable {
           RunSession(std::move(s), session_yield);
         },
@@ -388,7 +404,7 @@ errors::Result<uint16_t> Server::Bind(std::string_view address) {
     ip = asio::ip::make_address_v4(std::string(host), ec);
     if (ec) return errors::Fail(errors::New("listen tcp4: address " + std::string(address) + ": " + ec.message()));
   }
-  auto acceptor = std::make_unique<tcp::acceptor>(impl_->io);
+  auto acceptor = std::make_unique<tcp::acceptor>(*impl_->loops.front());
   tcp::endpoint endpoint(ip, static_cast<uint16_t>(port));
   auto fail = [&](std::string_view what) {
     return errors::Fail(errors::New("listen tcp4 " + std::string(address) + ": " + std::string(what) + ": " +
@@ -405,13 +421,14 @@ errors::Result<uint16_t> Server::Bind(std::string_view address) {
 
 errors::Result<> Server::Serve() {
   if (!impl_->acceptor) return errors::Fail(errors::New("serve: the server is not bound to an address"));
+  auto& loops = impl_->loops;
   asio::spawn(
-      impl_->io, [this](asio::yield_context yield) { impl_->Accept(yield); }, asio::detached);
-  int threads = impl_->settings.io_threads > 0 ? impl_->settings.io_threads
-                                                : static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+      *loops.front(), [this](asio::yield_context yield) { impl_->Accept(yield); }, asio::detached);
+  std::vector<asio::executor_work_guard<asio::io_context::executor_type>> keep_running;
+  for (auto& loop : loops) keep_running.push_back(asio::make_work_guard(*loop));
   std::vector<std::thread> workers;
-  for (int i = 1; i < threads; ++i) workers.emplace_back([this] { impl_->io.run(); });
-  impl_->io.run();
+  for (size_t i = 1; i < loops.size(); ++i) workers.emplace_back([&loop = *loops[i]] { loop.run(); });
+  loops.front()->run();
   for (auto& worker : workers) worker.join();
   return {};
 }
@@ -421,6 +438,8 @@ errors::Result<> Server::Listen(std::string_view address) {
   return Serve();
 }
 
-void Server::Stop() { impl_->io.stop(); }
+void Server::Stop() {
+  for (auto& loop : impl_->loops) loop->stop();
+}
 
 }  // namespace http
