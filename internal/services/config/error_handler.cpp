@@ -1,0 +1,45 @@
+#include <string>
+
+#include "internal/dto/page_data.h"
+#include "internal/services/config/config.h"
+#include "internal/services/config/site.h"
+#include "lib/http/context.h"
+#include "lib/log/log.h"
+#include "lib/view/value.h"
+
+namespace config {
+namespace {
+
+// Mails the report of an internal failure; a failed sending is logged and
+// changes nothing else. The exchange runs off the I/O threads.
+void SendReport(const interfaces::IApp& app, http::Context& ctx, int code, const std::string& text) {
+  const std::string subject = "Ошибка на сайте " + std::string(kSiteDomain);
+  const std::string body = "Код: " + std::to_string(code) + "\r\nТекст: " + text;
+  errors::Result<> sent;
+  ctx.Blocking([&] { sent = app.GetMailerService().Send(app.GetEnvService().GetAdminEmail(), subject, body); });
+  if (!sent) logging::Print(sent.error().Message());
+}
+
+}  // namespace
+
+http::ErrorHandler initErrorHandler(const interfaces::IApp& app) {
+  return [&app](http::Context& ctx, const errors::Error& error) -> errors::Result<> {
+    const int code = error.Status().value_or(500);
+    dto::PageData data;
+    if (code == 404) {
+      data.Set("pageTitle", "Страница не найдена")
+          .Set("code", 404)
+          .Set("text", "Запрашиваемая вами страница не найдена");
+    } else {
+      data.Set("pageTitle", "Внутренняя ошибка")
+          .Set("code", 500)
+          .Set("text", "Внутренняя ошибка сервера, идем исправлять...");
+      if (!error.Message().empty()) SendReport(app, ctx, code, error.Message());
+    }
+    data.Set("headTitle", kHeadTitle);
+    ctx.Status(code);
+    return ctx.Render("error", data, "_layout");
+  };
+}
+
+}  // namespace config

@@ -1,0 +1,57 @@
+#include "internal/services/handler/article/article.h"
+
+#include <algorithm>
+#include <span>
+
+#include "internal/dto/view_fields.h"
+#include "internal/mapper/article/article_dto.h"
+#include "internal/mapper/tag/tag_dto.h"
+#include "internal/services/config/site.h"
+#include "internal/services/handler/cached_page.h"
+#include "lib/sql/db.h"
+
+namespace handler {
+
+namespace {
+constexpr size_t kSidebarArticles = 3;
+}
+
+http::Handler ArticleHandler(const interfaces::IApp& app) {
+  return [&app](http::Context& ctx) -> errors::Result<> {
+    std::string_view param = ctx.Params("article");
+    std::string key = "article";
+    key.append(param);
+    return RenderCached(ctx, app.GetCacheService(), std::move(key), "article", [&]() -> errors::Result<dto::PageData> {
+      const auto& articles = app.GetArticleRepository();
+      auto article = articles.GetByURL(ctx, param);
+      if (!article) return errors::Fail(article.error() == sql::ErrNoRows ? NotFound() : article.error());
+      if (!article->IsActive) return errors::Fail(NotFound());  // unpublished reads as missing
+      auto shown = mapper::ConvertArticleModelToDTO(*article);
+      if (!shown) return errors::Fail(shown.error());
+
+      auto tags = app.GetTagRepository().GetAllUsed(ctx);
+      if (!tags) return errors::Fail(tags.error());
+      auto sidebar_tags = mapper::ConvertTagModelsToDTO(*tags);
+
+      auto previews = articles.GetAllPreview(ctx);
+      if (!previews) return errors::Fail(previews.error());
+      // Only the newest three are shown, so only they are converted.
+      std::span<const models::ArticlePreview> newest(*previews);
+      auto sidebar_articles =
+          mapper::ConvertArticlePreviewModelsToDTO(newest.first(std::min(newest.size(), kSidebarArticles)));
+      if (!sidebar_articles) return errors::Fail(sidebar_articles.error());
+
+      dto::PageData data;
+      data.Set("headTitle", config::kHeadTitle)
+          .Set("headDescription", shown->MetaDescription)
+          .Set("headKeywords", shown->MetaKeywords)
+          .Set("pageTitle", "Статья<br>" + shown->Title)
+          .Set("article", std::move(*shown))
+          .Set("sidebarArticles", std::move(*sidebar_articles))
+          .Set("sidebarTags", std::move(sidebar_tags));
+      return data;
+    });
+  };
+}
+
+}  // namespace handler

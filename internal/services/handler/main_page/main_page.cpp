@@ -1,0 +1,30 @@
+#include "internal/services/handler/main_page/main_page.h"
+
+#include "internal/dto/view_fields.h"
+#include "internal/mapper/article/article_dto.h"
+#include "internal/services/config/site.h"
+#include "internal/services/handler/cached_page.h"
+
+namespace handler {
+
+http::Handler MainPageHandler(const interfaces::IApp& app) {
+  return [&app](http::Context& ctx) -> errors::Result<> {
+    return RenderCached(ctx, app.GetCacheService(), "all-preview-articles", "index",
+                        [&]() -> errors::Result<dto::PageData> {
+                          auto previews = app.GetArticleRepository().GetAllPreview(ctx);
+                          if (!previews) return errors::Fail(previews.error());
+                          auto articles = mapper::ConvertArticlePreviewModelsToDTO(*previews);
+                          if (!articles) return errors::Fail(articles.error());
+                          dto::PageData data;
+                          data.Set("headTitle", config::kHeadTitle)
+                              .Set("headDescription", "список статей")
+                              .Set("headKeywords",
+                                   "Тарвилин, программист, PHP, Go, Golang, программирование, статьи, блог")
+                              .Set("pageTitle", "Список статей")
+                              .Set("articles", std::move(*articles));
+                          return data;
+                        });
+  };
+}
+
+}  // namespace handler

@@ -1,0 +1,34 @@
+#include "internal/services/handler/tag/tag.h"
+
+#include "internal/dto/view_fields.h"
+#include "internal/mapper/article/article_dto.h"
+#include "internal/services/config/site.h"
+#include "internal/services/handler/cached_page.h"
+#include "lib/sql/db.h"
+
+namespace handler {
+
+http::Handler TagHandler(const interfaces::IApp& app) {
+  return [&app](http::Context& ctx) -> errors::Result<> {
+    std::string_view param = ctx.Params("tag");
+    std::string key = "tag";
+    key.append(param);
+    return RenderCached(ctx, app.GetCacheService(), std::move(key), "tag", [&]() -> errors::Result<dto::PageData> {
+      auto tag = app.GetTagRepository().GetByURL(ctx, param);
+      if (!tag) return errors::Fail(tag.error() == sql::ErrNoRows ? NotFound() : tag.error());
+      auto previews = app.GetArticleRepository().GetPreviewByTagID(ctx, tag->ID);
+      if (!previews) return errors::Fail(previews.error());
+      auto articles = mapper::ConvertArticlePreviewModelsToDTO(*previews);
+      if (!articles) return errors::Fail(articles.error());
+      dto::PageData data;
+      data.Set("headTitle", config::kHeadTitle)
+          .Set("headDescription", "статьи с тегом " + tag->Tag)
+          .Set("headKeywords", "программирование, статьи, блог, " + tag->Tag)
+          .Set("pageTitle", "Тег<br>" + tag->Tag)
+          .Set("articles", std::move(*articles));
+      return data;
+    });
+  };
+}
+
+}  // namespace handler
