@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <list>
 #include <charconv>
 #include <cstdio>
 #include <ctime>
@@ -98,19 +99,25 @@ struct Server::Impl {
 
   // One event loop per I/O thread; the acceptor lives on the first and hands
   // connections to the loops in turn, so no loop is shared between threads.
-  std::vector<std::unique_ptr<asio::io_context>> loops;
+  struct Loop {
+    asio::io_context io{1};
+    std::list<beast::tcp_stream*> streams;  // its open connections; touched only on its thread
+  };
+  std::vector<std::unique_ptr<Loop>> loops;
   std::unique_ptr<asio::thread_pool> blocking;
   std::unique_ptr<tcp::acceptor> acceptor;
   std::atomic<size_t> connections{0};
+  std::atomic<bool> stopping{false};
+  std::vector<asio::executor_work_guard<asio::io_context::executor_type>> keep_running;
 
   explicit Impl(Settings s) : settings(std::move(s)) {
     int threads = settings.io_threads > 0 ? settings.io_threads : UsableCores();
-    for (int i = 0; i < threads; ++i) loops.push_back(std::make_unique<asio::io_context>(1));
+    for (int i = 0; i < threads; ++i) loops.push_back(std::make_unique<Loop>());
     blocking = std::make_unique<asio::thread_pool>(settings.blocking_threads > 0 ? settings.blocking_threads : 1);
   }
 
   void Accept(asio::yield_context yield);
-  void RunSession(tcp::socket socket, asio::yield_context yield);
+  void RunSession(Loop& loop, tcp::socket socket, asio::yield_context yield);
 };
 
 namespace {
@@ -120,6 +127,8 @@ class Session final : public Exchange {
  public:
   Session(Server::Impl& server, tcp::socket socket, asio::yield_context& yield)
       : server_(server), stream_(std::move(socket)), yield_(yield) {}
+
+  beast::tcp_stream& Stream() { return stream_; }
 
   void Run();
 
@@ -143,6 +152,8 @@ class Session final : public Exchange {
   // Runs `fn` on the blocking pool while this connection's coroutine waits;
   // the I/O thread serves other connections meanwhile.
   void RunBlocking(void (*fn)(void*), void* arg) override {
+    // The loop keeps running while the work is away, even when stopping.
+    auto busy = asio::make_work_guard(stream_.get_executor());
     std::exception_ptr failure;
     asio::async_initiate<asio::yield_context, void()>(
         [&](auto handler) {
@@ -315,22 +326,29 @@ void Session::Run() {
 
 }  // namespace
 
-void Server::Impl::RunSession(tcp::socket socket, asio::yield_context yield) {
+void Server::Impl::RunSession(Loop& loop, tcp::socket socket, asio::yield_context yield) {
+  struct Leave {
+    std::atomic<size_t>& count;
+    ~Leave() { count.fetch_sub(1, std::memory_order_relaxed); }
+  } leave{connections};
+  if (stopping.load()) return;
   beast::error_code ignored;
   socket.set_option(tcp::no_delay(true), ignored);
   Session session(*this, std::move(socket), yield);
+  auto registered = loop.streams.insert(loop.streams.end(), &session.Stream());
   try {
     session.Run();
   } catch (...) {
     // A failure outside any request's handling ends only this connection.
   }
-  connections.fetch_sub(1, std::memory_order_relaxed);
+  loop.streams.erase(registered);
 }
 
 void Server::Impl::Accept(asio::yield_context yield) {
   for (size_t next = 0;; next = (next + 1) % loops.size()) {
     beast::error_code ec;
-    tcp::socket socket(*loops[next]);
+    Loop& loop = *loops[next];
+    tcp::socket socket(loop.io);
     acceptor->async_accept(socket, yield[ec]);
     if (ec == asio::error::operation_aborted) return;
     if (ec) continue;  // a connection that failed while being accepted
@@ -341,8 +359,8 @@ void Server::Impl::Accept(asio::yield_context yield) {
     auto executor = socket.get_executor();
     asio::spawn(
         executor, std::allocator_arg, boost::context::fixedsize_stack(kCoroutineStack),
-        [this, s = std::move(socket)](asio::yield_context session_yield) mutable {
-          RunSession(std::move(s), session_yield);
+        [this, &loop, s = std::move(socket)](asio::yield_context session_yield) mutable {
+          RunSession(loop, std::move(s), session_yield);
         },
         asio::detached);
   }
@@ -404,7 +422,7 @@ errors::Result<uint16_t> Server::Bind(std::string_view address) {
     ip = asio::ip::make_address_v4(std::string(host), ec);
     if (ec) return errors::Fail(errors::New("listen tcp4: address " + std::string(address) + ": " + ec.message()));
   }
-  auto acceptor = std::make_unique<tcp::acceptor>(*impl_->loops.front());
+  auto acceptor = std::make_unique<tcp::acceptor>(impl_->loops.front()->io);
   tcp::endpoint endpoint(ip, static_cast<uint16_t>(port));
   auto fail = [&](std::string_view what) {
     return errors::Fail(errors::New("listen tcp4 " + std::string(address) + ": " + std::string(what) + ": " +
@@ -423,12 +441,11 @@ errors::Result<> Server::Serve() {
   if (!impl_->acceptor) return errors::Fail(errors::New("serve: the server is not bound to an address"));
   auto& loops = impl_->loops;
   asio::spawn(
-      *loops.front(), [this](asio::yield_context yield) { impl_->Accept(yield); }, asio::detached);
-  std::vector<asio::executor_work_guard<asio::io_context::executor_type>> keep_running;
-  for (auto& loop : loops) keep_running.push_back(asio::make_work_guard(*loop));
+      loops.front()->io, [this](asio::yield_context yield) { impl_->Accept(yield); }, asio::detached);
+  for (auto& loop : loops) impl_->keep_running.push_back(asio::make_work_guard(loop->io));
   std::vector<std::thread> workers;
-  for (size_t i = 1; i < loops.size(); ++i) workers.emplace_back([&loop = *loops[i]] { loop.run(); });
-  loops.front()->run();
+  for (size_t i = 1; i < loops.size(); ++i) workers.emplace_back([&io = loops[i]->io] { io.run(); });
+  loops.front()->io.run();
   for (auto& worker : workers) worker.join();
   return {};
 }
@@ -438,8 +455,25 @@ errors::Result<> Server::Listen(std::string_view address) {
   return Serve();
 }
 
+// Closes the acceptor and every connection on its own loop; each loop then
+// runs out of work, its coroutines having ended, and Serve returns.
 void Server::Stop() {
-  for (auto& loop : impl_->loops) loop->stop();
+  if (impl_->stopping.exchange(true)) return;
+  Impl& impl = *impl_;
+  asio::post(impl.loops.front()->io, [&impl] {
+    beast::error_code ignored;
+    if (impl.acceptor) impl.acceptor->close(ignored);
+  });
+  for (auto& loop : impl.loops) {
+    asio::post(loop->io, [&loop = *loop] {
+      for (beast::tcp_stream* stream : loop.streams) {
+        beast::error_code ignored;
+        stream->socket().shutdown(tcp::socket::shutdown_both, ignored);
+        stream->socket().close(ignored);
+      }
+    });
+  }
+  for (auto& guard : impl.keep_running) guard.reset();
 }
 
 }  // namespace http

@@ -1,0 +1,53 @@
+#pragma once
+
+#include <chrono>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "lib/errors/error.h"
+
+// An SMTP client that sends one message per connection: plain TCP, upgraded
+// with STARTTLS whenever the server offers it, then authentication through a
+// pluggable mechanism.
+namespace smtp {
+
+// What the client knows of the server when authentication starts.
+struct ServerInfo {
+  std::string name;                     // the host as given in the address
+  bool tls = false;                     // the connection is encrypted
+  std::vector<std::string> mechanisms;  // as advertised after AUTH
+};
+
+struct AuthStart {
+  std::string mechanism;
+  std::optional<std::string> initialResponse;
+};
+
+// An authentication mechanism for one exchange.
+class Auth {
+ public:
+  virtual ~Auth() = default;
+  // Chooses the mechanism; a failure ends the exchange before AUTH is sent.
+  virtual errors::Result<AuthStart> Start(const ServerInfo& server) = 0;
+  // Answers a decoded challenge; `more` is false for the final success reply,
+  // whose text is passed undecoded.
+  virtual errors::Result<std::optional<std::string>> Next(std::string_view challenge, bool more) = 0;
+};
+
+struct Options {
+  // Resolving the host and opening the TCP connection.
+  std::chrono::milliseconds connectTimeout = std::chrono::seconds(10);
+  // Each reply of the server (and the TLS handshake, and sending each command
+  // or the message), measured from the moment the client starts waiting.
+  std::chrono::milliseconds replyTimeout = std::chrono::seconds(30);
+};
+
+// Sends `message` from `from` to every address of `to` through the server at
+// `address` ("host:port", or "[v6]:port"). Blocks until the exchange is over.
+errors::Result<> SendMail(std::string_view address, Auth& auth, std::string_view from,
+                          const std::vector<std::string>& to, std::string_view message,
+                          const Options& options = {});
+
+}  // namespace smtp
