@@ -1,0 +1,32 @@
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+#include <vector>
+
+#include "internal/models/article.h"
+#include "lib/context/context.h"
+#include "lib/errors/error.h"
+
+namespace interfaces {
+
+// The articles. Lists come newest first; the single reads give
+// sql::ErrNoRows when nothing matches.
+class IArticleRepository {
+ public:
+  virtual ~IArticleRepository() = default;
+  // Stores a new article and returns its identifier; the record's ID is not sent.
+  virtual errors::Result<int64_t> Add(const context::Context& ctx, const models::Article& article) const = 0;
+  // Every article, published or not.
+  virtual errors::Result<std::vector<models::Article>> GetAll(const context::Context& ctx) const = 0;
+  // The published articles.
+  virtual errors::Result<std::vector<models::ArticlePreview>> GetAllPreview(const context::Context& ctx) const = 0;
+  virtual errors::Result<models::Article> GetByID(const context::Context& ctx, int64_t id) const = 0;
+  virtual errors::Result<models::Article> GetByURL(const context::Context& ctx, std::string_view url) const = 0;
+  // The published articles that carry the tag.
+  virtual errors::Result<std::vector<models::ArticlePreview>> GetPreviewByTagID(const context::Context& ctx,
+                                                                                int64_t tagID) const = 0;
+  virtual errors::Result<> Update(const context::Context& ctx, const models::Article& article) const = 0;
+};
+
+}  // namespace interfaces

@@ -1,0 +1,92 @@
+#include "internal/repositories/article/article_repository.h"
+
+#include "internal/repositories/reads.h"
+
+namespace repositories {
+namespace {
+
+constexpr std::string_view kGetAllPreview =
+    "SELECT id, url, publish_time, title, preview_text, image FROM article WHERE is_active = 1 "
+    "ORDER BY publish_time DESC";
+constexpr std::string_view kGetAll =
+    "SELECT id, url, publish_time, title, image, text, preview_text, meta_keywords, meta_desc, is_active "
+    "FROM article ORDER BY publish_time DESC";
+constexpr std::string_view kGetPreviewByTagID =
+    "SELECT a.id, a.url, a.publish_time, a.title, a.preview_text, a.image FROM article a, article_tag at "
+    "WHERE a.is_active = 1 AND at.article_id = a.id AND at.tag_id = ? ORDER BY a.publish_time DESC";
+constexpr std::string_view kGetByURL =
+    "SELECT id, url, publish_time, title, image, text, preview_text, meta_keywords, meta_desc, is_active "
+    "FROM article WHERE url = ? LIMIT 1";
+constexpr std::string_view kGetByID =
+    "SELECT id, url, publish_time, title, image, text, preview_text, meta_keywords, meta_desc, is_active "
+    "FROM article WHERE id = ? LIMIT 1";
+constexpr std::string_view kAdd =
+    "INSERT INTO article (url, publish_time, title, image, text, preview_text, meta_keywords, meta_desc, "
+    "is_active) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)";
+constexpr std::string_view kUpdate =
+    "UPDATE article SET url = ?, publish_time = ?, title = ?, image = ?, text = ?, preview_text = ?, "
+    "meta_keywords = ?,  meta_desc = ?, is_active = ? WHERE id = ?";
+
+errors::Result<> ScanArticle(const sql::Row& row, models::Article& a) {
+  return row.Scan({a.ID, a.URL, a.PublishTime, a.Title, Nullable(a.Image), a.Text, Nullable(a.PreviewText),
+                   Nullable(a.MetaKeywords), Nullable(a.MetaDescription), a.IsActive});
+}
+
+errors::Result<> ScanPreview(const sql::Row& row, models::ArticlePreview& p) {
+  return row.Scan({p.ID, p.URL, p.PublishTime, p.Title, Nullable(p.PreviewText), Nullable(p.Image)});
+}
+
+class articleRepository final : public interfaces::IArticleRepository {
+ public:
+  explicit articleRepository(std::shared_ptr<sql::DB> db) : db(std::move(db)) {}
+
+  errors::Result<int64_t> Add(const context::Context& ctx, const models::Article& a) const override {
+    auto done = db->Exec(ctx, kAdd,
+                         {sql::Text(a.URL), sql::Text(a.PublishTime), sql::Text(a.Title), Optional(a.Image),
+                          sql::Text(a.Text), Optional(a.PreviewText), Optional(a.MetaKeywords),
+                          Optional(a.MetaDescription), sql::Bool(a.IsActive)});
+    if (!done) return errors::Fail(done.error());
+    return done->lastInsertId;
+  }
+
+  errors::Result<std::vector<models::Article>> GetAll(const context::Context& ctx) const override {
+    return ReadList<models::Article>(ctx, *db, kGetAll, {}, ScanArticle);
+  }
+
+  errors::Result<std::vector<models::ArticlePreview>> GetAllPreview(const context::Context& ctx) const override {
+    return ReadList<models::ArticlePreview>(ctx, *db, kGetAllPreview, {}, ScanPreview);
+  }
+
+  errors::Result<models::Article> GetByID(const context::Context& ctx, int64_t id) const override {
+    return ReadOne<models::Article>(ctx, *db, kGetByID, {sql::Int(id)}, ScanArticle);
+  }
+
+  errors::Result<models::Article> GetByURL(const context::Context& ctx, std::string_view url) const override {
+    return ReadOne<models::Article>(ctx, *db, kGetByURL, {sql::Text(url)}, ScanArticle);
+  }
+
+  errors::Result<std::vector<models::ArticlePreview>> GetPreviewByTagID(const context::Context& ctx,
+                                                                        int64_t tagID) const override {
+    return ReadList<models::ArticlePreview>(ctx, *db, kGetPreviewByTagID, {sql::Int(tagID)}, ScanPreview);
+  }
+
+  errors::Result<> Update(const context::Context& ctx, const models::Article& a) const override {
+    auto done = db->Exec(ctx, kUpdate,
+                         {sql::Text(a.URL), sql::Text(a.PublishTime), sql::Text(a.Title), Optional(a.Image),
+                          sql::Text(a.Text), Optional(a.PreviewText), Optional(a.MetaKeywords),
+                          Optional(a.MetaDescription), sql::Bool(a.IsActive), sql::Int(a.ID)});
+    if (!done) return errors::Fail(done.error());
+    return {};
+  }
+
+ private:
+  std::shared_ptr<sql::DB> db;
+};
+
+}  // namespace
+
+std::unique_ptr<interfaces::IArticleRepository> NewArticleRepository(std::shared_ptr<sql::DB> db) {
+  return std::make_unique<articleRepository>(std::move(db));
+}
+
+}  // namespace repositories

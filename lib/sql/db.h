@@ -1,0 +1,52 @@
+#pragma once
+
+#include <memory>
+#include <string_view>
+
+#include "lib/context/context.h"
+#include "lib/errors/error.h"
+#include "lib/sql/exec_result.h"
+#include "lib/sql/param.h"
+#include "lib/sql/row.h"
+
+namespace sql {
+
+class Pool;
+
+// What a single-row read gives when the query yields no row; compare the
+// returned error with it.
+extern const errors::Error ErrNoRows;
+
+// A MySQL database: a pool of connections, safe for concurrent use. Every
+// call runs its blocking client work inside ctx.Blocking and passes the
+// client's and the server's errors on as they are. Nothing is retried.
+class DB {
+ public:
+  ~DB();
+  DB(const DB&) = delete;
+  DB& operator=(const DB&) = delete;
+
+  // Checks the server answers; the first call opens the first connection.
+  errors::Result<> Ping(const context::Context& ctx);
+
+  errors::Result<ExecResult> Exec(const context::Context& ctx, std::string_view query, Params params = {});
+
+  // Hands every row to `onRow`, which may stop the reading by failing.
+  errors::Result<> Query(const context::Context& ctx, std::string_view query, Params params, RowHandler onRow);
+
+  // Hands the first row to `onRow` and ignores the rest; no row is ErrNoRows.
+  errors::Result<> QueryRow(const context::Context& ctx, std::string_view query, Params params, RowHandler onRow);
+
+ private:
+  explicit DB(std::unique_ptr<Pool> pool);
+  friend errors::Result<std::shared_ptr<DB>> Open(std::string_view dataSource);
+
+  std::unique_ptr<Pool> pool_;
+};
+
+// Makes a database handle from a connection text
+// user:password@tcp(host:port)/dbname. Nothing is connected yet; an
+// unreadable text is an error. Connections use utf8mb4 (utf8mb4_general_ci).
+errors::Result<std::shared_ptr<DB>> Open(std::string_view dataSource);
+
+}  // namespace sql
