@@ -1,0 +1,26 @@
+#pragma once
+
+#include <chrono>
+#include <string>
+#include <string_view>
+
+#include "lib/errors/error.h"
+
+namespace helpers {
+
+// A point in time, to the second, in UTC.
+using Time = std::chrono::sys_seconds;
+
+// Reads a stored publication time "YYYY-MM-DD HH:MM:SS" as UTC. A fraction of
+// a second ("." or "," and digits) may follow the seconds and is dropped;
+// anything else after the seconds, or a date that does not exist, fails with
+// an error that quotes the text.
+errors::Result<Time> ParseDateTime(std::string_view text);
+
+// "5 марта 2021": day without a leading zero, month in the genitive, year.
+std::string FormatDateStr(Time t);
+
+// "2021-03-05", the value format of a date input field.
+std::string FormatDateForm(Time t);
+
+}  // namespace helpers

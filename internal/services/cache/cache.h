@@ -1,0 +1,12 @@
+#pragma once
+
+#include <memory>
+
+#include "internal/interfaces/cache.h"
+
+namespace cache {
+
+// A new, empty page cache.
+std::unique_ptr<interfaces::ICache> Init();
+
+}  // namespace cache

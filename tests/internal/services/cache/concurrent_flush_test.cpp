@@ -1,0 +1,89 @@
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstdint>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "internal/services/cache/cache.h"
+#include "tests/internal/services/cache/page.h"
+
+namespace {
+
+// Readers, page builders and admin changes at once. An admin change bumps
+// the database version and then empties the cache; once it has answered, no
+// request that starts may see a page built from an older version.
+TEST(CacheConcurrency, NoRequestSeesDataOlderThanTheLastAnsweredChange) {
+  constexpr int kReaders = 4;
+  constexpr int kBuilders = 4;
+  constexpr int kFlushers = 2;
+  constexpr int kChangesPerFlusher = 500;
+  constexpr int kMaxSpinsPerChange = 100000;
+  const std::vector<std::string> keys = {"all-preview-articles", "tagphp", "tagPHP", "articlehello"};
+
+  auto cache = cache::Init();
+  std::atomic<std::int64_t> db_version{0};
+  std::atomic<std::int64_t> answered_version{0};  // newest change whose FlushAll has returned
+  std::atomic<int> flushers_left{kFlushers};
+  std::atomic<std::int64_t> stale_seen{0};
+  std::atomic<std::int64_t> hits{0};
+  std::atomic<std::int64_t> unreadable{0};
+
+  auto running = [&] { return flushers_left.load() > 0; };
+
+  std::vector<std::thread> threads;
+  for (int f = 0; f < kFlushers; ++f) {
+    threads.emplace_back([&] {
+      for (int i = 0; i < kChangesPerFlusher; ++i) {
+        std::int64_t version = db_version.fetch_add(1) + 1;  // the store call
+        cache->FlushAll();
+        std::int64_t seen = answered_version.load();
+        while (seen < version && !answered_version.compare_exchange_weak(seen, version)) {
+        }
+        // Let the pages of this version be built and read before the next change.
+        std::int64_t hits_after_change = hits.load();
+        for (int spin = 0; spin < kMaxSpinsPerChange && hits.load() == hits_after_change; ++spin) {
+          std::this_thread::yield();
+        }
+      }
+      flushers_left.fetch_sub(1);
+    });
+  }
+  for (int b = 0; b < kBuilders; ++b) {
+    threads.emplace_back([&, b] {
+      for (std::size_t n = b; running(); ++n) {
+        const std::string& key = keys[n % keys.size()];
+        auto lookup = cache->Get(key);
+        if (lookup.found) continue;
+        std::int64_t version = db_version.load();  // the database reads
+        std::this_thread::yield();                 // building takes a while
+        cache->Set(key, cache_test::Page(key, version), lookup.generation);
+      }
+    });
+  }
+  for (int r = 0; r < kReaders; ++r) {
+    threads.emplace_back([&, r] {
+      for (std::size_t n = r; running(); ++n) {
+        std::int64_t floor = answered_version.load();  // the request starts
+        auto lookup = cache->Get(keys[n % keys.size()]);
+        if (!lookup.found) continue;
+        hits.fetch_add(1);
+        auto version = cache_test::VersionOf(*lookup.value);
+        if (!version) {
+          unreadable.fetch_add(1);
+        } else if (*version < floor) {
+          stale_seen.fetch_add(1);
+        }
+      }
+    });
+  }
+  for (auto& t : threads) t.join();
+
+  EXPECT_EQ(stale_seen.load(), 0);
+  EXPECT_EQ(unreadable.load(), 0);
+  EXPECT_GT(hits.load(), 0) << "the readers never found a stored page";
+  EXPECT_EQ(answered_version.load(), kFlushers * kChangesPerFlusher);
+}
+
+}  // namespace
