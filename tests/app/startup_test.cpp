@@ -23,7 +23,7 @@ std::vector<std::string> WorkingConfig(uint16_t port) {
 
 TEST(CommandLine, HelpExitsZeroWithUsage) {
   for (const char* flag : {"-h", "-help"}) {
-    AppProcess app(AppOptions{.args = {flag}});
+    AppProcess app(AppOptions::WithArgs({flag}));
     EXPECT_EQ(app.WaitExit(), 0) << flag;
     EXPECT_NE(app.Stderr().find("-config"), std::string::npos);
     EXPECT_NE(app.Stderr().find("path to .env config"), std::string::npos);
@@ -34,7 +34,7 @@ TEST(CommandLine, HelpExitsZeroWithUsage) {
 TEST(CommandLine, BadOptionsExitTwo) {
   for (const std::vector<std::string>& args :
        {std::vector<std::string>{"-port", "80"}, std::vector<std::string>{"-config"}}) {
-    AppProcess app(AppOptions{.args = args});
+    AppProcess app(AppOptions::WithArgs(args));
     EXPECT_EQ(app.WaitExit(), 2) << args[0];
     EXPECT_NE(app.Stderr().find("Usage"), std::string::npos);
   }
@@ -73,7 +73,7 @@ TEST(Startup, FailuresEndWithOneFatalLineAndNeverListen) {
   };
   for (const FailureCase& c : cases) {
     SCOPED_TRACE(c.name);
-    AppProcess app(AppOptions{.config_lines = c.config});
+    AppProcess app(AppOptions::WithConfig(c.config));
     EXPECT_FALSE(app.WaitListening(port));
     EXPECT_EQ(app.WaitExit(), 1);
     const std::string err = app.Stderr();
@@ -84,7 +84,7 @@ TEST(Startup, FailuresEndWithOneFatalLineAndNeverListen) {
 }
 
 TEST(Startup, MissingConfigFileIsFatal) {
-  AppProcess app(AppOptions{.args = {"-config", "/nonexistent/blog.env"}});
+  AppProcess app(AppOptions::WithArgs({"-config", "/nonexistent/blog.env"}));
   EXPECT_EQ(app.WaitExit(), 1);
   EXPECT_TRUE(std::regex_match(app.Stderr(), kLogLine)) << app.Stderr();
   EXPECT_NE(app.Stderr().find("open /nonexistent/blog.env: No such file or directory"), std::string::npos);
@@ -93,15 +93,17 @@ TEST(Startup, MissingConfigFileIsFatal) {
 TEST(Startup, DefaultConfigPathIsRelativeToTheWorkingFolder) {
   const uint16_t port = testnet::FreePort();
   // No -config: the process reads ../../config/.env from cmd/app.
-  AppProcess app(AppOptions{.config_lines = WorkingConfig(port), .args = {"stray-argument"}});
+  AppOptions options = AppOptions::WithConfig(WorkingConfig(port));
+  options.args = {"stray-argument"};
+  AppProcess app(options);
   EXPECT_TRUE(app.WaitListening(port)) << app.Stderr();
 }
 
 TEST(Startup, PortInUseIsFatal) {
   const uint16_t port = testnet::FreePort();
-  AppProcess first(AppOptions{.config_lines = WorkingConfig(port)});
+  AppProcess first(AppOptions::WithConfig(WorkingConfig(port)));
   ASSERT_TRUE(first.WaitListening(port)) << first.Stderr();
-  AppProcess second(AppOptions{.config_lines = WorkingConfig(port)});
+  AppProcess second(AppOptions::WithConfig(WorkingConfig(port)));
   EXPECT_EQ(second.WaitExit(), 1);
   EXPECT_TRUE(std::regex_match(second.Stderr(), kLogLine)) << second.Stderr();
   EXPECT_NE(second.Stderr().find("Address already in use"), std::string::npos) << second.Stderr();
@@ -111,7 +113,7 @@ class RunningApp : public testing::Test {
  protected:
   static void SetUpTestSuite() {
     port_ = testnet::FreePort();
-    app_ = new AppProcess(AppOptions{.config_lines = WorkingConfig(port_)});
+    app_ = new AppProcess(AppOptions::WithConfig(WorkingConfig(port_)));
     ASSERT_TRUE(app_->WaitListening(port_)) << app_->Stderr();
   }
   static void TearDownTestSuite() { delete app_; }

@@ -19,6 +19,17 @@ struct AppOptions {
   bool with_web = true;                   // link web/ into the root
   // Arguments after the program name; empty: "-config <the file>".
   std::vector<std::string> args;
+
+  static AppOptions WithConfig(std::vector<std::string> lines) {
+    AppOptions options;
+    options.config_lines = std::move(lines);
+    return options;
+  }
+  static AppOptions WithArgs(std::vector<std::string> args) {
+    AppOptions options;
+    options.args = std::move(args);
+    return options;
+  }
 };
 
 // The blog's binary running in a temporary root laid out like the repository

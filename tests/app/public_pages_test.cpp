@@ -1,0 +1,197 @@
+// The three public pages of the running blog against a seeded database:
+// content and order, Russian dates, head texts, not-found pages, and the page
+// cache (read through the server's statement counter).
+#include <gtest/gtest.h>
+
+#include "tests/support/db/database.h"
+#include "tests/support/net/app_process.h"
+#include "tests/support/net/http_client.h"
+#include "tests/support/smtp/test_servers.h"
+
+namespace {
+
+using testnet::AppOptions;
+using testnet::AppProcess;
+
+// Five published articles (newest first: a5 … a1), one draft, and tags:
+// php on a5, a3 and the draft; go on a4; draft-only on the draft; spare on none.
+constexpr const char* kSeed = R"sql(
+INSERT INTO article (id, url, publish_time, title, image, text, preview_text, meta_keywords, meta_desc, is_active) VALUES
+ (1, 'a1', '2020-12-31 23:59:59', 'Первая статья', NULL, '<p>один</p>', 'превью один', NULL, NULL, 1),
+ (2, 'a2', '2021-03-05 14:07:09', 'Вторая статья', '/img/a2.svg', '<p>два</p>', 'превью два', 'k2', 'описание два', 1),
+ (3, 'a3', '2021-06-15 00:00:00', 'Третья статья', NULL, '<p>три <b>жирно</b></p>', NULL, NULL, NULL, 1),
+ (4, 'a4', '2022-01-09 08:00:00', 'Четвёртая статья', NULL, '<p>четыре</p>', 'превью четыре', NULL, NULL, 1),
+ (5, 'a5', '2023-02-28 10:00:00', 'Пятая <статья>', NULL, '<p>пять</p>', 'превью пять', 'k5', 'описание пять', 1),
+ (6, 'draft', '2024-01-01 00:00:00', 'Черновик', NULL, '<p>скрыто</p>', 'превью черновика', NULL, NULL, 0);
+INSERT INTO tag (id, url, tag) VALUES (1, 'php', 'PHP'), (2, 'go', 'Go'), (3, 'draft-only', 'Только черновик'), (4, 'spare', 'Запасной');
+INSERT INTO article_tag (article_id, tag_id) VALUES (5, 1), (3, 1), (6, 1), (4, 2), (6, 3);
+)sql";
+
+class PublicPagesTest : public smtptest::ServersTest {
+ protected:
+  void SetUp() override {
+    smtptest::ServersTest::SetUp();
+    auto database = testdb::Database::Create();
+    ASSERT_TRUE(database.has_value()) << database.error().Message();
+    database_ = std::move(*database);
+    ASSERT_TRUE(database_->Exec(kSeed).has_value());
+    recipient_ = smtptest::UniqueRecipient("pages");
+    port_ = testnet::FreePort();
+    StartApp();
+  }
+
+  void StartApp() {
+    app_.reset();
+    auto lines = testnet::DatabaseConfig(database_->Name());
+    lines.insert(lines.end(), {"APP_PORT=" + std::to_string(port_), "SMTP_HOST=localhost",
+                               "SMTP_PORT=" + servers.plainPort, "SMTP_USER=" + servers.user,
+                               "SMTP_PASSWORD=" + servers.password, "ADMIN_EMAIL=" + recipient_});
+    app_ = std::make_unique<AppProcess>(AppOptions::WithConfig(lines));
+    ASSERT_TRUE(app_->WaitListening(port_)) << app_->Stderr();
+  }
+
+  // Statements the database executed while `request` ran.
+  template <class F>
+  int64_t StatementsDuring(F&& request) {
+    auto before = database_->StatusCounter("Com_stmt_execute");
+    request();
+    auto after = database_->StatusCounter("Com_stmt_execute");
+    EXPECT_TRUE(before.has_value() && after.has_value());
+    return *after - *before;
+  }
+
+  testnet::Response Page(const std::string& path) { return testnet::Get(port_, path); }
+
+  std::unique_ptr<testdb::Database> database_;
+  std::unique_ptr<AppProcess> app_;
+  std::string recipient_;
+  uint16_t port_ = 0;
+};
+
+bool Has(const testnet::Response& page, std::string_view text) { return page.body.find(text) != std::string::npos; }
+
+// Each text appears, in this order.
+void ExpectInOrder(const testnet::Response& page, const std::vector<std::string>& texts) {
+  size_t at = 0;
+  for (const std::string& text : texts) {
+    size_t found = page.body.find(text, at);
+    ASSERT_NE(found, std::string::npos) << "missing or out of order: " << text;
+    at = found + text.size();
+  }
+}
+
+TEST_F(PublicPagesTest, MainPageListsPublishedArticlesNewestFirst) {
+  testnet::Response page = Page("/");
+  ASSERT_EQ(page.status, 200);
+  EXPECT_EQ(page.Header("Content-Type"), "text/html; charset=utf-8");
+  ExpectInOrder(page, {"Пятая &lt;статья&gt;", "Четвёртая статья", "Третья статья", "Вторая статья", "Первая статья"});
+  ExpectInOrder(page, {"28 февраля 2023", "9 января 2022", "15 июня 2021", "5 марта 2021", "31 декабря 2020"});
+  for (const char* text : {"Кварцель - статьи про PHP, Go, алгоритмы", "список статей", "Список статей",
+                           "Тарвилин, программист, PHP, Go, Golang, программирование, статьи, блог", "превью два",
+                           "/article/a2", "/img/a2.svg"}) {
+    EXPECT_TRUE(Has(page, text)) << text;
+  }
+  EXPECT_FALSE(Has(page, "Черновик"));
+  EXPECT_FALSE(Has(page, "<статья>"));
+}
+
+TEST_F(PublicPagesTest, TagPageShowsThePublishedArticlesOfTheTag) {
+  testnet::Response page = Page("/tag/php");
+  ASSERT_EQ(page.status, 200);
+  ExpectInOrder(page, {"Пятая &lt;статья&gt;", "Третья статья"});
+  EXPECT_TRUE(Has(page, "статьи с тегом PHP"));
+  EXPECT_TRUE(Has(page, "программирование, статьи, блог, PHP"));
+  EXPECT_TRUE(Has(page, "Тег<br>PHP"));
+  EXPECT_FALSE(Has(page, "Четвёртая статья"));
+  EXPECT_FALSE(Has(page, "Черновик"));
+
+  // A tag whose only article is a draft is shown with an empty list.
+  testnet::Response draft_only = Page("/tag/draft-only");
+  EXPECT_EQ(draft_only.status, 200);
+  EXPECT_TRUE(Has(draft_only, "Тег<br>Только черновик"));
+  EXPECT_FALSE(Has(draft_only, "Черновик<"));
+}
+
+TEST_F(PublicPagesTest, ArticlePageShowsTheArticleAndTheSidebar) {
+  testnet::Response page = Page("/article/a2");
+  ASSERT_EQ(page.status, 200);
+  EXPECT_TRUE(Has(page, "Статья<br>Вторая статья"));
+  EXPECT_TRUE(Has(page, "<p>два</p>"));
+  EXPECT_TRUE(Has(page, "5 марта 2021"));
+  EXPECT_TRUE(Has(page, "описание два"));
+  EXPECT_TRUE(Has(page, "/img/a2.svg"));
+  // The sidebar: the three newest published articles and the tags in use.
+  ExpectInOrder(page, {"/article/a5", "/article/a4", "/article/a3"});
+  EXPECT_TRUE(Has(page, "/tag/php"));
+  EXPECT_TRUE(Has(page, "/tag/go"));
+  EXPECT_FALSE(Has(page, "/tag/draft-only"));
+  EXPECT_FALSE(Has(page, "/tag/spare"));
+  EXPECT_FALSE(Has(page, "/article/a1"));
+
+  testnet::Response bold = Page("/article/A3/");
+  EXPECT_EQ(bold.status, 200);
+  EXPECT_TRUE(Has(bold, "<p>три <b>жирно</b></p>"));
+}
+
+TEST_F(PublicPagesTest, MissingAndUnpublishedPagesAreNotFoundAndNotCached) {
+  for (const char* path : {"/tag/nosuchtag", "/article/nosuch", "/article/draft"}) {
+    SCOPED_TRACE(path);
+    testnet::Response page = Page(path);
+    EXPECT_EQ(page.status, 404);
+    EXPECT_TRUE(Has(page, "Страница не найдена"));
+    // Nothing was stored: the next request asks the database again.
+    EXPECT_GT(StatementsDuring([&] { Page(path); }), 0);
+  }
+  EXPECT_FALSE(smtptest::FindMessage(servers, "plain", recipient_).has_value());
+}
+
+TEST_F(PublicPagesTest, SecondRequestRunsNoStatement) {
+  for (const char* path : {"/", "/tag/php", "/article/a2"}) {
+    SCOPED_TRACE(path);
+    EXPECT_GT(StatementsDuring([&] { EXPECT_EQ(Page(path).status, 200); }), 0);
+    EXPECT_EQ(StatementsDuring([&] { EXPECT_EQ(Page(path).status, 200); }), 0);
+  }
+  // Any query string is served from the entry of "/".
+  EXPECT_EQ(StatementsDuring([&] { EXPECT_EQ(Page("/?page=2").status, 200); }), 0);
+  // The parameter is the key as the client wrote it: PHP is a second entry.
+  EXPECT_GT(StatementsDuring([&] { EXPECT_EQ(Page("/tag/PHP").status, 200); }), 0);
+  EXPECT_EQ(StatementsDuring([&] { EXPECT_EQ(Page("/tag/PHP").status, 200); }), 0);
+}
+
+TEST_F(PublicPagesTest, RowsChangedBehindTheServerStayInvisibleUntilTheCacheEmpties) {
+  ASSERT_TRUE(Has(Page("/"), "Вторая статья"));
+  ASSERT_TRUE(database_->Exec("UPDATE article SET title = 'Изменённая' WHERE id = 2").has_value());
+  testnet::Response cached = Page("/");
+  EXPECT_TRUE(Has(cached, "Вторая статья"));
+  EXPECT_FALSE(Has(cached, "Изменённая"));
+  // A new process starts with an empty cache.
+  StartApp();
+  EXPECT_TRUE(Has(Page("/"), "Изменённая"));
+}
+
+TEST_F(PublicPagesTest, UnreadableTimeBreaksOnlyThePagesThatShowIt) {
+  // A zero date, which the database may hold for an unset time, becomes the
+  // oldest of the published articles: the sixth newest, never in the sidebar.
+  ASSERT_TRUE(database_
+                  ->Exec("SET SESSION sql_mode = ''; INSERT INTO article (id, url, publish_time, title, text, is_active) "
+                         "VALUES (7, 'broken', '0000-00-00 00:00:00', 'Сломанная', 'x', 1); "
+                         "INSERT INTO article_tag (article_id, tag_id) VALUES (7, 2)")
+                  .has_value());
+  for (const char* path : {"/", "/article/broken", "/tag/go"}) {
+    SCOPED_TRACE(path);
+    testnet::Response page = Page(path);
+    EXPECT_EQ(page.status, 500);
+    EXPECT_TRUE(Has(page, "Внутренняя ошибка"));
+    // Errors are never cached.
+    EXPECT_GT(StatementsDuring([&] { EXPECT_EQ(Page(path).status, 500); }), 0);
+  }
+  for (const char* path : {"/article/a2", "/article/a5", "/tag/php"}) {
+    EXPECT_EQ(Page(path).status, 200) << path;
+  }
+  auto mail = smtptest::FindMessage(servers, "plain", recipient_);
+  ASSERT_TRUE(mail.has_value());
+  EXPECT_NE(mail->bytes.find("Код: 500\r\nТекст: "), std::string::npos);
+  EXPECT_NE(mail->bytes.find("0000-00-00 00:00:00"), std::string::npos) << mail->bytes;
+}
+
+}  // namespace
