@@ -1,0 +1,15 @@
+#pragma once
+
+#include <memory>
+
+#include "internal/interfaces/env.h"
+#include "lib/view/engine.h"
+
+namespace config {
+
+// The blog's view engine over the page templates, with the template
+// functions `now`, `noescape`, `gridsep`, `version` and `ga`. `env` must
+// outlive the engine: `version` and `ga` read it at every call.
+std::unique_ptr<view::Engine> initEngine(const interfaces::IEnv& env);
+
+}  // namespace config
