@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <vector>
 
+#include "lib/files/unique_fd.h"
 #include "lib/http/context.h"
 #include "lib/http/route_pattern.h"
 
@@ -39,20 +40,10 @@ constexpr TypeRow kContentTypes[] = {
     {".wasm", "application/wasm"},
 };
 
-class FileDescriptor {
- public:
-  explicit FileDescriptor(int fd) : fd_(fd) {}
-  ~FileDescriptor() { if (fd_ >= 0) ::close(fd_); }
-  FileDescriptor(const FileDescriptor&) = delete;
-  FileDescriptor& operator=(const FileDescriptor&) = delete;
-  int get() const { return fd_; }
- private:
-  int fd_;
-};
 
 // Reads a regular file whole; false for anything else or on a read error.
 bool ReadRegularFile(const std::string& path, std::string& out, bool& is_directory) {
-  FileDescriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+  files::UniqueFd file(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
   if (file.get() < 0) return false;
   struct stat info {};
   if (::fstat(file.get(), &info) != 0) return false;

@@ -3,15 +3,9 @@
 // cache (read through the server's statement counter).
 #include <gtest/gtest.h>
 
-#include "tests/support/db/database.h"
-#include "tests/support/net/app_process.h"
-#include "tests/support/net/http_client.h"
-#include "tests/support/smtp/test_servers.h"
+#include "tests/app/running_blog.h"
 
 namespace {
-
-using testnet::AppOptions;
-using testnet::AppProcess;
 
 // Five published articles (newest first: a5 … a1), one draft, and tags:
 // php on a5, a3 and the draft; go on a4; draft-only on the draft; spare on none.
@@ -27,27 +21,12 @@ INSERT INTO tag (id, url, tag) VALUES (1, 'php', 'PHP'), (2, 'go', 'Go'), (3, 'd
 INSERT INTO article_tag (article_id, tag_id) VALUES (5, 1), (3, 1), (6, 1), (4, 2), (6, 3);
 )sql";
 
-class PublicPagesTest : public smtptest::ServersTest {
+class PublicPagesTest : public apptest::RunningBlogTest {
  protected:
   void SetUp() override {
-    smtptest::ServersTest::SetUp();
-    auto database = testdb::Database::Create();
-    ASSERT_TRUE(database.has_value()) << database.error().Message();
-    database_ = std::move(*database);
+    apptest::RunningBlogTest::SetUp();
     ASSERT_TRUE(database_->Exec(kSeed).has_value());
-    recipient_ = smtptest::UniqueRecipient("pages");
-    port_ = testnet::FreePort();
     StartApp();
-  }
-
-  void StartApp() {
-    app_.reset();
-    auto lines = testnet::DatabaseConfig(database_->Name());
-    lines.insert(lines.end(), {"APP_PORT=" + std::to_string(port_), "SMTP_HOST=localhost",
-                               "SMTP_PORT=" + servers.plainPort, "SMTP_USER=" + servers.user,
-                               "SMTP_PASSWORD=" + servers.password, "ADMIN_EMAIL=" + recipient_});
-    app_ = std::make_unique<AppProcess>(AppOptions::WithConfig(lines));
-    ASSERT_TRUE(app_->WaitListening(port_)) << app_->Stderr();
   }
 
   // Statements the database executed while `request` ran.
@@ -59,16 +38,9 @@ class PublicPagesTest : public smtptest::ServersTest {
     EXPECT_TRUE(before.has_value() && after.has_value());
     return *after - *before;
   }
-
-  testnet::Response Page(const std::string& path) { return testnet::Get(port_, path); }
-
-  std::unique_ptr<testdb::Database> database_;
-  std::unique_ptr<AppProcess> app_;
-  std::string recipient_;
-  uint16_t port_ = 0;
 };
 
-bool Has(const testnet::Response& page, std::string_view text) { return page.body.find(text) != std::string::npos; }
+using apptest::Has;
 
 // Each text appears, in this order.
 void ExpectInOrder(const testnet::Response& page, const std::vector<std::string>& texts) {
@@ -142,7 +114,7 @@ TEST_F(PublicPagesTest, MissingAndUnpublishedPagesAreNotFoundAndNotCached) {
     // Nothing was stored: the next request asks the database again.
     EXPECT_GT(StatementsDuring([&] { Page(path); }), 0);
   }
-  EXPECT_FALSE(smtptest::FindMessage(servers, "plain", recipient_).has_value());
+  EXPECT_FALSE(Mail().has_value());
 }
 
 TEST_F(PublicPagesTest, SecondRequestRunsNoStatement) {
@@ -188,7 +160,7 @@ TEST_F(PublicPagesTest, UnreadableTimeBreaksOnlyThePagesThatShowIt) {
   for (const char* path : {"/article/a2", "/article/a5", "/tag/php"}) {
     EXPECT_EQ(Page(path).status, 200) << path;
   }
-  auto mail = smtptest::FindMessage(servers, "plain", recipient_);
+  auto mail = Mail();
   ASSERT_TRUE(mail.has_value());
   EXPECT_NE(mail->bytes.find("Код: 500\r\nТекст: "), std::string::npos);
   EXPECT_NE(mail->bytes.find("0000-00-00 00:00:00"), std::string::npos) << mail->bytes;

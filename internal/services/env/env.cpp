@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "internal/services/env/command_line.h"
+#include "lib/files/unique_fd.h"
 #include "lib/strings/trim.h"
 
 namespace env {
@@ -83,16 +84,6 @@ void ApplyLine(env& settings, std::string_view line) {
   settings.set(key, rest.substr(0, rest.find('=')));
 }
 
-class FileDescriptor {
- public:
-  explicit FileDescriptor(int fd) : fd_(fd) {}
-  ~FileDescriptor() { if (fd_ >= 0) ::close(fd_); }
-  FileDescriptor(const FileDescriptor&) = delete;
-  FileDescriptor& operator=(const FileDescriptor&) = delete;
-  int get() const { return fd_; }
- private:
-  int fd_;
-};
 
 }  // namespace
 
@@ -108,7 +99,7 @@ std::unique_ptr<interfaces::IEnv> Parse(std::string_view text) {
 }
 
 errors::Result<std::unique_ptr<interfaces::IEnv>> Load(const std::string& path) {
-  FileDescriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+  files::UniqueFd file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
   if (file.get() < 0) {
     return errors::Fail(errors::New("open " + path + ": " + std::strerror(errno)));
   }
