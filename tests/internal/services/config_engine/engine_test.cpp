@@ -1,6 +1,7 @@
 // The blog's view engine: where it reads templates and its five functions.
 
 #include "internal/services/config/engine.h"
+#include "tests/support/env/fake_env.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -17,31 +18,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// Settings whose version and analytics flag a test can change between calls.
-class FakeEnv : public interfaces::IEnv {
- public:
-  std::string version;
-  bool ga = false;
-
-  const std::string& GetAppPort() const override { return empty_; }
-  const std::string& GetDBHost() const override { return empty_; }
-  const std::string& GetDBPort() const override { return empty_; }
-  const std::string& GetDBName() const override { return empty_; }
-  const std::string& GetDBUser() const override { return empty_; }
-  const std::string& GetDBPassword() const override { return empty_; }
-  const std::string& GetSMTPHost() const override { return empty_; }
-  const std::string& GetSMTPPort() const override { return empty_; }
-  const std::string& GetSMTPUser() const override { return empty_; }
-  const std::string& GetSMTPPassword() const override { return empty_; }
-  const std::string& GetStaticVersion() const override { return version; }
-  bool IsGAEnabled() const override { return ga; }
-  const std::string& GetAdminEmail() const override { return empty_; }
-  const std::string& GetAdminUser() const override { return empty_; }
-  const std::string& GetAdminPassword() const override { return empty_; }
-
- private:
-  std::string empty_;
-};
+using testenv::FakeEnv;
 
 // A working directory two levels below a folder holding
 // internal/templates, as the server runs from cmd/app; restored afterwards.

@@ -7,6 +7,7 @@
 #include "internal/interfaces/env.h"
 #include "internal/services/mailer/mailer.h"
 #include "internal/services/mailer/message.h"
+#include "tests/support/env/fake_env.h"
 #include "tests/support/smtp/test_servers.h"
 
 namespace {
@@ -15,32 +16,22 @@ using smtptest::CommandLog;
 using smtptest::FindMessage;
 using smtptest::UniqueRecipient;
 
+using Settings = testenv::FakeEnv;
+
 // Settings as the configuration file gives them; only the mail ones matter.
-struct Settings : interfaces::IEnv {
-  std::string host, port, user, password, empty;
-  Settings(std::string host, std::string port, std::string user, std::string password)
-      : host(std::move(host)), port(std::move(port)), user(std::move(user)), password(std::move(password)) {}
-  const std::string& GetAppPort() const override { return empty; }
-  const std::string& GetDBHost() const override { return empty; }
-  const std::string& GetDBPort() const override { return empty; }
-  const std::string& GetDBName() const override { return empty; }
-  const std::string& GetDBUser() const override { return empty; }
-  const std::string& GetDBPassword() const override { return empty; }
-  const std::string& GetSMTPHost() const override { return host; }
-  const std::string& GetSMTPPort() const override { return port; }
-  const std::string& GetSMTPUser() const override { return user; }
-  const std::string& GetSMTPPassword() const override { return password; }
-  const std::string& GetStaticVersion() const override { return empty; }
-  bool IsGAEnabled() const override { return false; }
-  const std::string& GetAdminEmail() const override { return empty; }
-  const std::string& GetAdminUser() const override { return empty; }
-  const std::string& GetAdminPassword() const override { return empty; }
-};
+Settings MailSettings(std::string host, std::string port, std::string user, std::string password) {
+  Settings settings;
+  settings.smtpHost = std::move(host);
+  settings.smtpPort = std::move(port);
+  settings.smtpUser = std::move(user);
+  settings.smtpPassword = std::move(password);
+  return settings;
+}
 
 class MailerTest : public smtptest::ServersTest {
  protected:
   Settings On(const std::string& host, const std::string& port) const {
-    return Settings(host, port, servers.user, servers.password);
+    return MailSettings(host, port, servers.user, servers.password);
   }
 };
 
@@ -62,7 +53,7 @@ TEST_F(MailerTest, DeliversExactlyTheComposedMessage) {
 }
 
 TEST_F(MailerTest, SettingsAreUsedWithoutTheSpacesAroundThem) {
-  auto mailer = mailer::Init(Settings(" localhost\t", " " + servers.plainPort + " ", "  " + servers.user + " ",
+  auto mailer = mailer::Init(MailSettings(" localhost\t", " " + servers.plainPort + " ", "  " + servers.user + " ",
                                       "\t" + servers.password + "  "));
   std::string to = UniqueRecipient("trimmed");
   auto sent = mailer->Send(to, "s", "t");
@@ -143,11 +134,11 @@ TEST_F(MailerTest, IncompleteSettingsDisableTheMailer) {
     std::string name;
     Settings settings;
   } cases[] = {
-      {"password of spaces", Settings("127.0.0.1", listener.Port(), servers.user, "   ")},
-      {"no password", Settings("127.0.0.1", listener.Port(), servers.user, "")},
-      {"no user", Settings("127.0.0.1", listener.Port(), "\t", servers.password)},
-      {"no port", Settings("127.0.0.1", " ", servers.user, servers.password)},
-      {"no host", Settings("", listener.Port(), servers.user, servers.password)},
+      {"password of spaces", MailSettings("127.0.0.1", listener.Port(), servers.user, "   ")},
+      {"no password", MailSettings("127.0.0.1", listener.Port(), servers.user, "")},
+      {"no user", MailSettings("127.0.0.1", listener.Port(), "\t", servers.password)},
+      {"no port", MailSettings("127.0.0.1", " ", servers.user, servers.password)},
+      {"no host", MailSettings("", listener.Port(), servers.user, servers.password)},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
