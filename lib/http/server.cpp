@@ -1,6 +1,7 @@
 #include "lib/http/server.h"
 
 #include <sched.h>
+#include <sys/resource.h>
 
 #include <algorithm>
 #include <atomic>
@@ -18,6 +19,7 @@
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/post.hpp>
 #include <boost/asio/spawn.hpp>
+#include <boost/asio/steady_timer.hpp>
 #include <boost/asio/thread_pool.hpp>
 #include <boost/beast/core/flat_buffer.hpp>
 #include <boost/beast/core/tcp_stream.hpp>
@@ -78,6 +80,14 @@ int UsableCores() {
   return static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
 }
 
+// Every connection needs a descriptor: allow as many as the hard limit lets.
+void RaiseOpenFileLimit() {
+  rlimit limit{};
+  if (getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur >= limit.rlim_max) return;
+  limit.rlim_cur = limit.rlim_max;
+  setrlimit(RLIMIT_NOFILE, &limit);
+}
+
 errors::Error ErrorFromException(std::exception_ptr failure) {
   try {
     std::rethrow_exception(failure);
@@ -112,7 +122,12 @@ struct Server::Impl {
 
   explicit Impl(Settings s) : settings(std::move(s)) {
     int threads = settings.io_threads > 0 ? settings.io_threads : UsableCores();
-    for (int i = 0; i < threads; ++i) loops.push_back(std::make_unique<Loop>());
+    for (int i = 0; i < threads; ++i) {
+      loops.push_back(std::make_unique<Loop>());
+      // Makes the loop's reactor (its descriptors) now rather than on its
+      // first connection, when descriptors may have run out.
+      tcp::socket warm_up(loops.back()->io);
+    }
     blocking = std::make_unique<asio::thread_pool>(settings.blocking_threads > 0 ? settings.blocking_threads : 1);
   }
 
@@ -345,24 +360,38 @@ void Server::Impl::RunSession(Loop& loop, tcp::socket socket, asio::yield_contex
 }
 
 void Server::Impl::Accept(asio::yield_context yield) {
+  // Out of descriptors or memory, or a connection that failed while being
+  // accepted: pause instead of spinning on an error that repeats at once.
+  auto pause = [&] {
+    beast::error_code ignored;
+    asio::steady_timer timer(loops.front()->io, std::chrono::milliseconds(20));
+    timer.async_wait(yield[ignored]);
+  };
   for (size_t next = 0;; next = (next + 1) % loops.size()) {
-    beast::error_code ec;
     Loop& loop = *loops[next];
-    tcp::socket socket(loop.io);
-    acceptor->async_accept(socket, yield[ec]);
-    if (ec == asio::error::operation_aborted) return;
-    if (ec) continue;  // a connection that failed while being accepted
-    if (connections.fetch_add(1, std::memory_order_relaxed) >= kMaxConnections) {
-      connections.fetch_sub(1, std::memory_order_relaxed);
-      continue;  // the socket closes as it goes out of scope
+    try {
+      beast::error_code ec;
+      tcp::socket socket(loop.io);
+      acceptor->async_accept(socket, yield[ec]);
+      if (ec == asio::error::operation_aborted) return;
+      if (ec) {
+        pause();
+        continue;
+      }
+      if (connections.fetch_add(1, std::memory_order_relaxed) >= kMaxConnections) {
+        connections.fetch_sub(1, std::memory_order_relaxed);
+        continue;  // the socket closes as it goes out of scope
+      }
+      auto executor = socket.get_executor();
+      asio::spawn(
+          executor, std::allocator_arg, boost::context::fixedsize_stack(kCoroutineStack),
+          [this, &loop, s = std::move(socket)](asio::yield_context session_yield) mutable {
+            RunSession(loop, std::move(s), session_yield);
+          },
+          asio::detached);
+    } catch (const std::exception&) {
+      pause();
     }
-    auto executor = socket.get_executor();
-    asio::spawn(
-        executor, std::allocator_arg, boost::context::fixedsize_stack(kCoroutineStack),
-        [this, &loop, s = std::move(socket)](asio::yield_context session_yield) mutable {
-          RunSession(loop, std::move(s), session_yield);
-        },
-        asio::detached);
   }
 }
 
@@ -439,6 +468,7 @@ errors::Result<uint16_t> Server::Bind(std::string_view address) {
 
 errors::Result<> Server::Serve() {
   if (!impl_->acceptor) return errors::Fail(errors::New("serve: the server is not bound to an address"));
+  RaiseOpenFileLimit();
   auto& loops = impl_->loops;
   asio::spawn(
       loops.front()->io, [this](asio::yield_context yield) { impl_->Accept(yield); }, asio::detached);

@@ -109,6 +109,24 @@ TEST(Startup, PortInUseIsFatal) {
   EXPECT_NE(second.Stderr().find("Address already in use"), std::string::npos) << second.Stderr();
 }
 
+// With every descriptor in use, connections wait in the backlog; once
+// clients leave, the server accepts again.
+TEST(Startup, KeepsAcceptingAfterDescriptorsRunOut) {
+  const uint16_t port = testnet::FreePort();
+  AppOptions options = AppOptions::WithConfig(WorkingConfig(port));
+  options.wrapper = {"prlimit", "--nofile=64:64"};
+  AppProcess app(options);
+  ASSERT_TRUE(app.WaitListening(port)) << app.Stderr();
+  {
+    std::vector<std::unique_ptr<testnet::Connection>> crowd;
+    for (int i = 0; i < 120; ++i) crowd.push_back(std::make_unique<testnet::Connection>(port));
+    crowd.back()->SendRaw("GET /robots.txt HTTP/1.1\r\nHost: x\r\n\r\n");
+  }
+  testnet::Response response = testnet::Get(port, "/robots.txt");
+  EXPECT_EQ(response.status, 200);
+  EXPECT_TRUE(app.Running());
+}
+
 class RunningApp : public testing::Test {
  protected:
   static void SetUpTestSuite() {

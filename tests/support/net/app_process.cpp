@@ -76,6 +76,10 @@ AppProcess::AppProcess(const AppOptions& options) {
   const fs::path err_path = root_ / "stderr.log";
   const fs::path work = root_ / "cmd" / "app";
 
+  std::vector<std::string> command = options.wrapper;
+  command.push_back(binary);
+  command.insert(command.end(), args.begin(), args.end());
+
   pid_ = ::fork();
   if (pid_ == 0) {
     int out = ::open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
@@ -84,10 +88,9 @@ AppProcess::AppProcess(const AppOptions& options) {
     ::dup2(err, STDERR_FILENO);
     if (::chdir(work.c_str()) != 0) ::_exit(127);
     std::vector<char*> argv;
-    argv.push_back(const_cast<char*>(binary.c_str()));
-    for (std::string& arg : args) argv.push_back(arg.data());
+    for (std::string& arg : command) argv.push_back(arg.data());
     argv.push_back(nullptr);
-    ::execv(binary.c_str(), argv.data());
+    ::execvp(argv[0], argv.data());
     ::_exit(127);
   }
 }

@@ -19,6 +19,8 @@ struct AppOptions {
   bool with_web = true;                   // link web/ into the root
   // Arguments after the program name; empty: "-config <the file>".
   std::vector<std::string> args;
+  // A command that runs the binary, e.g. {"prlimit", "--nofile=64:64"}.
+  std::vector<std::string> wrapper;
 
   static AppOptions WithConfig(std::vector<std::string> lines) {
     AppOptions options;
