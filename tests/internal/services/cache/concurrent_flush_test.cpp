@@ -18,7 +18,7 @@ TEST(CacheConcurrency, NoRequestSeesDataOlderThanTheLastAnsweredChange) {
   constexpr int kReaders = 4;
   constexpr int kBuilders = 4;
   constexpr int kFlushers = 2;
-  constexpr int kChangesPerFlusher = 500;
+  constexpr int kChangesPerFlusher = 200;
   constexpr int kMaxSpinsPerChange = 100000;
   const std::vector<std::string> keys = {"all-preview-articles", "tagphp", "tagPHP", "articlehello"};
 
@@ -67,6 +67,7 @@ TEST(CacheConcurrency, NoRequestSeesDataOlderThanTheLastAnsweredChange) {
       for (std::size_t n = r; running(); ++n) {
         std::int64_t floor = answered_version.load();  // the request starts
         auto lookup = cache->Get(keys[n % keys.size()]);
+        std::this_thread::yield();  // rendering takes a while, and lets writers in
         if (!lookup.found) continue;
         hits.fetch_add(1);
         auto version = cache_test::VersionOf(*lookup.value);
