@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdint>
+#include <cstring>
 
 namespace view::escape {
 namespace {
@@ -9,7 +10,7 @@ namespace {
 constexpr char kHex[] = "0123456789ABCDEF";       // percent-encoding
 constexpr char kHexLower[] = "0123456789abcdef";  // JavaScript and CSS escapes
 
-bool IsAlnum(unsigned char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+constexpr bool IsAlnum(unsigned char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 
 std::string_view HtmlEntity(char c) {
   switch (c) {
@@ -30,27 +31,12 @@ std::string_view HtmlEntity(char c) {
   }
 }
 
-// Appends `s`, replacing each character for which `repl` gives a non-empty
-// text; unchanged runs are copied in one piece.
-template <class Repl>
-void Replace(std::string& out, std::string_view s, Repl repl) {
-  std::size_t run = 0;
-  for (std::size_t i = 0; i < s.size(); ++i) {
-    std::string_view r = repl(s, i);
-    if (r.empty()) continue;
-    out.append(s.data() + run, i - run);
-    out.append(r);
-    run = i + 1;
-  }
-  out.append(s.data() + run, s.size() - run);
-}
-
 void AppendPercent(std::string& out, unsigned char c) {
   char b[3] = {'%', kHex[c >> 4], kHex[c & 15]};
   out.append(b, 3);
 }
 
-bool URLKeeps(unsigned char c) {
+constexpr bool URLKeeps(unsigned char c) {
   if (IsAlnum(c)) return true;
   switch (c) {
     case '-': case '.': case '_': case '~': case '!': case '#': case '$': case '&': case '\'':
@@ -74,8 +60,39 @@ bool EqualFold(std::string_view a, std::string_view b) {
 
 }  // namespace
 
+namespace {
+
+constexpr auto kHtmlSpecial = [] {
+  std::array<bool, 256> t{};
+  for (unsigned char c : {'&', '<', '>', '"', '\'', '\0'}) t[c] = true;
+  return t;
+}();
+
+// The first byte at or after `from` that HTML text must escape, or the end.
+// Most printed text has none, so it is scanned sixteen bytes at a time.
+std::size_t NextHtmlSpecial(std::string_view s, std::size_t from) {
+  using Bytes = unsigned char __attribute__((vector_size(16)));
+  for (; from + sizeof(Bytes) <= s.size(); from += sizeof(Bytes)) {
+    Bytes v;
+    std::memcpy(&v, s.data() + from, sizeof v);
+    Bytes hit = (v == '&') | (v == '<') | (v == '>') | (v == '"') | (v == '\'') | (v == 0);
+    std::uint64_t halves[2];
+    std::memcpy(halves, &hit, sizeof halves);
+    if ((halves[0] | halves[1]) != 0) break;
+  }
+  while (from < s.size() && !kHtmlSpecial[static_cast<unsigned char>(s[from])]) ++from;
+  return from;
+}
+
+}  // namespace
+
 void Html(std::string& out, std::string_view s) {
-  Replace(out, s, [](std::string_view t, std::size_t i) { return HtmlEntity(t[i]); });
+  std::size_t run = 0;
+  for (std::size_t i = NextHtmlSpecial(s, 0); i < s.size(); i = NextHtmlSpecial(s, i + 1)) {
+    out.append(s.data() + run, i - run).append(HtmlEntity(s[i]));
+    run = i + 1;
+  }
+  out.append(s.data() + run, s.size() - run);
 }
 
 bool URLSchemeAllowed(std::string_view prefix, std::string_view value) {
@@ -103,17 +120,27 @@ bool URLSchemeAllowed(std::string_view prefix, std::string_view value) {
 }
 
 void URLNormalize(std::string& out, std::string_view s) {
-  for (unsigned char c : s) {
-    if (!URLKeeps(c)) {
-      AppendPercent(out, c);
-    } else if (c == '&') {
+  // Bytes kept as they are, by table; runs of them are copied whole.
+  static constexpr auto kPlain = [] {
+    std::array<bool, 256> t{};
+    for (int c = 0; c < 256; ++c) t[c] = URLKeeps(static_cast<unsigned char>(c)) && c != '&' && c != '\'';
+    return t;
+  }();
+  std::size_t run = 0;
+  for (std::size_t i = 0; i < s.size(); ++i) {
+    auto c = static_cast<unsigned char>(s[i]);
+    if (kPlain[c]) continue;
+    out.append(s.data() + run, i - run);
+    run = i + 1;
+    if (c == '&') {
       out.append("&amp;");
     } else if (c == '\'') {
       out.append("&#39;");
     } else {
-      out.push_back(static_cast<char>(c));
+      AppendPercent(out, c);
     }
   }
+  out.append(s.data() + run, s.size() - run);
 }
 
 void URLQuery(std::string& out, std::string_view s) {
