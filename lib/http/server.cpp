@@ -28,6 +28,7 @@
 #include "lib/http/chain.h"
 #include "lib/http/context.h"
 #include "lib/http/exchange.h"
+#include "lib/http/route_pattern.h"
 #include "lib/http/static_files.h"
 
 namespace http {
@@ -57,6 +58,8 @@ std::string_view DateHeader() {
   }
   return {text, length};
 }
+
+std::string_view ToView(beast::string_view text) { return {text.data(), text.size()}; }
 
 // The path and query of a request target; an absolute-form target
 // ("http://host/path") is reduced to its path.
@@ -151,7 +154,7 @@ class Session final : public Exchange {
     if (!request_) return {};
     auto it = request_->find(beast::string_view(name.data(), name.size()));
     if (it == request_->end()) return {};
-    return {it->value().data(), it->value().size()};
+    return ToView(it->value());
   }
 
   errors::Result<> Next(Context& ctx) override { return server_.chain.Next(ctx); }
@@ -307,6 +310,12 @@ void Session::Run() {
     }
     if (ec == bhttp::error::body_limit) return Refuse(413, "Request Entity Too Large", 11);  // declared length
     if (ec) return Refuse(400, "Bad Request", 11);
+    if (!parser.is_done() && EqualsIgnoreCase(ToView(parser.get()[bhttp::field::expect]), "100-continue")) {
+      // The client waits for this before it sends the body.
+      bhttp::response<bhttp::empty_body> go_on{bhttp::status::continue_, parser.get().version()};
+      bhttp::async_write(stream_, go_on, yield_[ec]);
+      if (ec) return;
+    }
     if (!parser.is_done()) bhttp::async_read(stream_, buffer_, parser, yield_[ec]);
     if (ec == bhttp::error::body_limit) return Refuse(413, "Request Entity Too Large", parser.get().version());
     if (ec == asio::error::eof || ec == asio::error::connection_reset || ec == bhttp::error::partial_message) {
@@ -317,8 +326,7 @@ void Session::Run() {
     const Request& request = parser.get();
     request_ = &request;
     const bool keep_alive = request.keep_alive();
-    std::string_view method_text(request.method_string().data(), request.method_string().size());
-    std::optional<Method> method = ParseMethod(method_text);
+    std::optional<Method> method = ParseMethod(ToView(request.method_string()));
     if (!method) {
       // Answered at once: no route and no error handler sees it.
       response_.Reset();
@@ -328,9 +336,8 @@ void Session::Run() {
       if (!Write(keep_alive, false, request.version())) return;
       continue;
     }
-    std::string_view target(request.target().data(), request.target().size());
     std::string_view path, query;
-    SplitTarget(target, path, query);
+    SplitTarget(ToView(request.target()), path, query);
     Handle(*method, path, query, request.body());
     const bool head = *method == Method::Head;
     const unsigned version = request.version();

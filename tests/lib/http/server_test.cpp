@@ -276,6 +276,16 @@ TEST_F(ServerTest, BodyLimit) {
   EXPECT_EQ(testnet::SendRaw(port_, chunked).status, 413);
 }
 
+TEST_F(ServerTest, AnswersExpectContinueBeforeTheBody) {
+  testnet::Connection connection(port_);
+  connection.SendRaw("POST /echo HTTP/1.1\r\nHost: x\r\nExpect: 100-continue\r\nContent-Length: 5\r\n\r\n");
+  EXPECT_EQ(connection.Read().status, 100);
+  connection.SendRaw("hello");
+  testnet::Response response = connection.Read();
+  EXPECT_EQ(response.status, 200);
+  EXPECT_EQ(response.body, "len=5 q=");
+}
+
 TEST_F(ServerTest, MalformedRequestGetsBadRequest) {
   testnet::Response response = testnet::SendRaw(port_, "GET / HTTP/1.1\r\nHost x\r\n\r\n");
   EXPECT_EQ(response.status, 400);
