@@ -5,7 +5,7 @@ namespace {
 
 class InlineContext final : public Context {
  protected:
-  void RunBlocking(void (*fn)(void*), void* arg) const override { fn(arg); }
+  void RunBlocking(Lane, void (*fn)(void*), void* arg) const override { fn(arg); }
 };
 
 }  // namespace

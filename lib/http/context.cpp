@@ -41,6 +41,8 @@ errors::Result<> Context::Redirect(std::string_view location, int code) {
 
 errors::Result<> Context::Next() { return exchange_->Next(*this); }
 
-void Context::RunBlocking(void (*fn)(void*), void* arg) const { exchange_->RunBlocking(fn, arg); }
+void Context::RunBlocking(context::Lane lane, void (*fn)(void*), void* arg) const {
+  exchange_->RunBlocking(lane, fn, arg);
+}
 
 }  // namespace http

@@ -78,7 +78,7 @@ class Context final : public context::Context {
   std::vector<std::pair<std::string_view, std::string_view>> params;
 
  protected:
-  void RunBlocking(void (*fn)(void*), void* arg) const override;
+  void RunBlocking(context::Lane lane, void (*fn)(void*), void* arg) const override;
 
  private:
   Exchange* exchange_;

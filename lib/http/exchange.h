@@ -3,6 +3,7 @@
 #include <string>
 #include <string_view>
 
+#include "lib/context/context.h"
 #include "lib/errors/error.h"
 
 namespace view {
@@ -23,7 +24,7 @@ class Exchange {
   virtual errors::Result<> Render(std::string& out, std::string_view name, const view::Map& data,
                                   std::string_view layout) = 0;
   virtual std::string& RenderBuffer() = 0;
-  virtual void RunBlocking(void (*fn)(void*), void* arg) = 0;
+  virtual void RunBlocking(context::Lane lane, void (*fn)(void*), void* arg) = 0;
 
  protected:
   ~Exchange() = default;

@@ -117,7 +117,8 @@ struct Server::Impl {
     std::list<beast::tcp_stream*> streams;  // its open connections; touched only on its thread
   };
   std::vector<std::unique_ptr<Loop>> loops;
-  std::unique_ptr<asio::thread_pool> blocking;
+  std::unique_ptr<asio::thread_pool> quick_lane;  // Context::Blocking work: database calls
+  std::unique_ptr<asio::thread_pool> slow_lane;   // work that may wait long: mail
   std::unique_ptr<tcp::acceptor> acceptor;
   std::atomic<size_t> connections{0};
   std::atomic<bool> stopping{false};
@@ -131,7 +132,8 @@ struct Server::Impl {
       // first connection, when descriptors may have run out.
       tcp::socket warm_up(loops.back()->io);
     }
-    blocking = std::make_unique<asio::thread_pool>(settings.blocking_threads > 0 ? settings.blocking_threads : 1);
+    quick_lane = std::make_unique<asio::thread_pool>(std::max(1, settings.blocking_threads));
+    slow_lane = std::make_unique<asio::thread_pool>(std::max(1, settings.slow_threads));
   }
 
   void Accept(asio::yield_context yield);
@@ -167,15 +169,16 @@ class Session final : public Exchange {
 
   std::string& RenderBuffer() override { return render_buffer_; }
 
-  // Runs `fn` on the blocking pool while this connection's coroutine waits;
+  // Runs `fn` on the lane's threads while this connection's coroutine waits;
   // the I/O thread serves other connections meanwhile.
-  void RunBlocking(void (*fn)(void*), void* arg) override {
+  void RunBlocking(context::Lane lane, void (*fn)(void*), void* arg) override {
+    asio::thread_pool& pool = lane == context::Lane::Slow ? *server_.slow_lane : *server_.quick_lane;
     // The loop keeps running while the work is away, even when stopping.
     auto busy = asio::make_work_guard(stream_.get_executor());
     std::exception_ptr failure;
     asio::async_initiate<asio::yield_context, void()>(
         [&](auto handler) {
-          asio::post(*server_.blocking, [&, handler = std::move(handler)]() mutable {
+          asio::post(pool, [&, handler = std::move(handler)]() mutable {
             try {
               fn(arg);
             } catch (...) {
@@ -414,7 +417,8 @@ Server::Server(Settings settings) : impl_(std::make_unique<Impl>(std::move(setti
 
 Server::~Server() {
   Stop();
-  impl_->blocking->join();
+  impl_->quick_lane->join();
+  impl_->slow_lane->join();
 }
 
 void Server::Add(Methods methods, std::string_view pattern, Handler handler) {

@@ -11,12 +11,14 @@ namespace config {
 namespace {
 
 // Mails the report of an internal failure; a failed sending is logged and
-// changes nothing else. The exchange runs off the I/O threads.
+// changes nothing else. The exchange, which may wait on its time limits, runs
+// on the slow lane so that it never holds up database calls.
 void SendReport(const interfaces::IApp& app, http::Context& ctx, int code, const std::string& text) {
   const std::string subject = "Ошибка на сайте " + std::string(kSiteDomain);
   const std::string body = "Код: " + std::to_string(code) + "\r\nТекст: " + text;
   errors::Result<> sent;
-  ctx.Blocking([&] { sent = app.GetMailerService().Send(app.GetEnvService().GetAdminEmail(), subject, body); });
+  ctx.Blocking(context::Lane::Slow,
+               [&] { sent = app.GetMailerService().Send(app.GetEnvService().GetAdminEmail(), subject, body); });
   if (!sent) logging::Print(sent.error().Message());
 }
 

@@ -40,6 +40,7 @@ class ServerTest : public testing::Test {
     Settings settings;
     settings.io_threads = kIoThreads;
     settings.blocking_threads = 16;
+    settings.slow_threads = 2;
     settings.error_handler = [](Context& ctx, const errors::Error& error) -> errors::Result<> {
       if (error.Message() == "cannot render") return errors::Fail(error);
       if (error.Message() == "half rendered") {
@@ -73,6 +74,18 @@ class ServerTest : public testing::Test {
     s.Get("/slow", [](Context& ctx) -> errors::Result<> {
       ctx.Blocking([] { std::this_thread::sleep_for(std::chrono::seconds(1)); });
       ctx.SendString("slow");
+      return {};
+    });
+    // Waits like a mail exchange with a silent server, on the slow lane.
+    s.Get("/slow-lane", [](Context& ctx) -> errors::Result<> {
+      ctx.Blocking(context::Lane::Slow, [] { std::this_thread::sleep_for(std::chrono::seconds(1)); });
+      ctx.SendString("slow lane");
+      return {};
+    });
+    s.Get("/quick", [](Context& ctx) -> errors::Result<> {
+      std::string answer;
+      ctx.Blocking([&] { answer = "quick"; });
+      ctx.SendString(answer);
       return {};
     });
     s.Add(Bit(Method::Post), "/echo", [](Context& ctx) -> errors::Result<> {
@@ -313,6 +326,25 @@ TEST_F(ServerTest, BlockingHandlersDoNotStallOtherConnections) {
     EXPECT_EQ(r.status, 200);
     EXPECT_EQ(r.body, "slow");
   }
+}
+
+// Slow work filling (and queueing on) its own lane leaves blocking work of
+// the quick lane, such as database calls, free to run.
+TEST_F(ServerTest, SlowLaneWorkDoesNotHoldUpQuickWork) {
+  constexpr int kSlow = 6;  // three times the slow lane's threads
+  std::vector<std::future<testnet::Response>> slow;
+  for (int i = 0; i < kSlow; ++i) {
+    slow.push_back(std::async(std::launch::async, [] { return testnet::Get(port_, "/slow-lane"); }));
+  }
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+
+  testnet::Response quick = testnet::Get(port_, "/quick");
+  EXPECT_EQ(quick.status, 200);
+  EXPECT_EQ(quick.body, "quick");
+  for (auto& f : slow) {
+    EXPECT_EQ(f.wait_for(std::chrono::seconds(0)), std::future_status::timeout);
+  }
+  for (auto& f : slow) EXPECT_EQ(f.get().body, "slow lane");
 }
 
 }  // namespace
