@@ -392,13 +392,18 @@ void Server::Impl::Accept(asio::yield_context yield) {
         connections.fetch_sub(1, std::memory_order_relaxed);
         continue;  // the socket closes as it goes out of scope
       }
-      auto executor = socket.get_executor();
-      asio::spawn(
-          executor, std::allocator_arg, boost::context::fixedsize_stack(kCoroutineStack),
-          [this, &loop, s = std::move(socket)](asio::yield_context session_yield) mutable {
-            RunSession(loop, std::move(s), session_yield);
-          },
-          asio::detached);
+      try {
+        auto executor = socket.get_executor();
+        asio::spawn(
+            executor, std::allocator_arg, boost::context::fixedsize_stack(kCoroutineStack),
+            [this, &loop, s = std::move(socket)](asio::yield_context session_yield) mutable {
+              RunSession(loop, std::move(s), session_yield);
+            },
+            asio::detached);
+      } catch (...) {
+        connections.fetch_sub(1, std::memory_order_relaxed);  // the session never started
+        throw;
+      }
     } catch (const std::exception&) {
       pause();
     }
@@ -436,8 +441,10 @@ Server::Group Server::MakeGroup(std::string_view prefix, Handler middleware) {
 
 void Server::Use(Handler middleware) { impl_->chain.AddPrefix(kAllMethods, "", true, std::move(middleware)); }
 
+// The static files match every path, so they do not count as a route when the
+// end of the chain picks 404 or 405: POST on a path no route has is not found.
 void Server::Static(std::string_view prefix, std::string root) {
-  impl_->chain.AddPrefix(kGetAndHead, prefix, false, StaticFiles(std::string(prefix), std::move(root)));
+  impl_->chain.AddPrefix(kGetAndHead, prefix, true, StaticFiles(std::string(prefix), std::move(root)));
 }
 
 void Server::UseRecovery() { impl_->recover = true; }

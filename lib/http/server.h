@@ -59,7 +59,8 @@ class Server {
 
   // A middleware for every method and path.
   void Use(Handler middleware);
-  // Files under `root` for GET and HEAD on every path below `prefix`.
+  // Files under `root` for GET and HEAD on every path below `prefix`; they do
+  // not make other methods on those paths "not allowed".
   void Static(std::string_view prefix, std::string root);
   // Turns exceptions escaping from any part of a request's handling into the
   // request's error, so the process keeps serving.

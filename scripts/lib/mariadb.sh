@@ -57,13 +57,14 @@ mariadb_sql() {
 }
 
 # Creates the database NAME and the user USER (for 127.0.0.1 and localhost)
-# with the password PASSWORD and every privilege on that database.
+# with the password PASSWORD and every privilege on that database. A user of
+# that name gets the new password.
 mariadb_create_db() {
   local dir=$1 name=$2 user=$3 password=$4
   mariadb_sql "$dir" <<SQL
 CREATE DATABASE IF NOT EXISTS \`$name\` CHARACTER SET utf8mb4 COLLATE utf8mb4_general_ci;
-CREATE USER IF NOT EXISTS '$user'@'127.0.0.1' IDENTIFIED BY '$password';
-CREATE USER IF NOT EXISTS '$user'@'localhost' IDENTIFIED BY '$password';
+CREATE OR REPLACE USER '$user'@'127.0.0.1' IDENTIFIED BY '$password';
+CREATE OR REPLACE USER '$user'@'localhost' IDENTIFIED BY '$password';
 GRANT ALL PRIVILEGES ON \`$name\`.* TO '$user'@'127.0.0.1';
 GRANT ALL PRIVILEGES ON \`$name\`.* TO '$user'@'localhost';
 SQL

@@ -30,6 +30,10 @@ TEST_F(ErrorPagesTest, UnknownPathGivesTheNotFoundPageAndNoReport) {
   EXPECT_TRUE(Has(page, "Запрашиваемая вами страница не найдена"));
   EXPECT_TRUE(Has(page, "404"));
   EXPECT_TRUE(Has(page, "Кварцель - статьи про PHP, Go, алгоритмы"));
+  // Other methods on a path no route has are not found either.
+  testnet::Response post = testnet::Request(port_, "POST", "/wp-login.php", {}, "log=admin");
+  EXPECT_EQ(post.status, 404);
+  EXPECT_TRUE(Has(post, "Страница не найдена"));
   EXPECT_FALSE(Mail().has_value());
 }
 

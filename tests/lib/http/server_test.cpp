@@ -188,7 +188,9 @@ TEST_F(ServerTest, RequestTable) {
       {"GET", "/..%2fsecret.txt", {}, 404, "E:Cannot GET /..%2fsecret.txt", {}},
       {"GET", "/css/..%2F..%2Fsecret.txt", {}, 404, "E:Cannot GET /css/..%2F..%2Fsecret.txt", {}},
       {"GET", "/css/%2e%2e/css/site.css", {}, 200, "body{color:red}", {}},
-      {"PUT", "/css/site.css", {}, 405, "E:Method Not Allowed", {{"Allow", "GET, HEAD"}}},
+      // Static files are no route: other methods on their paths are not found.
+      {"PUT", "/css/site.css", {}, 404, "E:Cannot PUT /css/site.css", {{"Allow", ""}}},
+      {"POST", "/wp-login.php", {}, 404, "E:Cannot POST /wp-login.php", {{"Allow", ""}}},
       // The group's middleware sees every path that begins with its prefix.
       {"GET", "/admin", {}, 401, "denied", {}},
       {"GET", "/ADMIN/item/5", {}, 401, "denied", {}},
