@@ -19,7 +19,7 @@ errors::Result<std::unique_ptr<Statement>> Statement::Prepare(MYSQL* mysql, std:
     code = mysql_errno(mysql);
     return errors::Fail(ClientError(code, mysql_error(mysql)));
   }
-  std::unique_ptr<Statement> stmt(new Statement(raw));
+  std::unique_ptr<Statement> stmt(new Statement(mysql, raw));
   if (mysql_stmt_prepare(raw, query.data(), query.size()) != 0) {
     code = mysql_stmt_errno(raw);
     return errors::Fail(ClientError(code, mysql_stmt_error(raw)));
@@ -43,9 +43,13 @@ errors::Result<std::unique_ptr<Statement>> Statement::Prepare(MYSQL* mysql, std:
 
 Statement::~Statement() { mysql_stmt_close(stmt_); }
 
+// An error that arrives while rows are read is kept on the connection, not
+// on the statement.
 errors::Error Statement::Failed() {
   lastCode_ = mysql_stmt_errno(stmt_);
-  return ClientError(lastCode_, mysql_stmt_error(stmt_));
+  if (lastCode_ != 0) return ClientError(lastCode_, mysql_stmt_error(stmt_));
+  lastCode_ = mysql_errno(mysql_);
+  return ClientError(lastCode_, mysql_error(mysql_));
 }
 
 errors::Result<> Statement::Execute(Params params) {
@@ -87,7 +91,9 @@ errors::Result<ExecResult> Statement::Exec(Params params) {
   if (auto executed = Execute(params); !executed) return errors::Fail(executed.error());
   ExecResult result{static_cast<int64_t>(mysql_stmt_insert_id(stmt_)),
                     static_cast<int64_t>(mysql_stmt_affected_rows(stmt_))};
-  if (mysql_stmt_field_count(stmt_) > 0) DiscardRest();
+  if (mysql_stmt_field_count(stmt_) > 0) {
+    if (auto rest = DiscardRest(); !rest) return errors::Fail(rest.error());
+  }
   return result;
 }
 
@@ -131,13 +137,22 @@ errors::Result<> Statement::FetchLongValues() {
   return {};
 }
 
-void Statement::DiscardRest() {
-  if (mysql_stmt_free_result(stmt_) != 0 && lastCode_ == 0) lastCode_ = mysql_stmt_errno(stmt_);
+// Skips the rows not read. After an earlier failure its code stays the one
+// LastCode() gives, unless skipping broke the connection.
+errors::Result<> Statement::DiscardRest() {
+  const unsigned earlier = lastCode_;
+  // The call clears the connection's error before it reads the rest, and
+  // reports a failure of that reading only there.
+  const bool failed = mysql_stmt_free_result(stmt_) != 0 || mysql_errno(mysql_) != 0;
   for (ColumnBuffer& c : buffers_) {
     if (c.data.size() > kKeptColumnBuffer) {
       std::string(kInitialColumnBuffer, '\0').swap(c.data);
     }
   }
+  if (!failed) return {};
+  errors::Error e = Failed();
+  if (earlier != 0 && !BreaksConnection(lastCode_)) lastCode_ = earlier;
+  return errors::Fail(e);
 }
 
 errors::Result<std::size_t> Statement::Query(Params params, RowHandler onRow, std::size_t limit) {
@@ -174,8 +189,7 @@ errors::Result<std::size_t> Statement::Query(Params params, RowHandler onRow, st
     }
     ++handed;
   }
-  DiscardRest();
-  if (lastCode_ != 0) return errors::Fail(ClientError(lastCode_, mysql_stmt_error(stmt_)));
+  if (auto rest = DiscardRest(); !rest) return errors::Fail(rest.error());
   return handed;
 }
 

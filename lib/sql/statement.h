@@ -43,13 +43,14 @@ class Statement {
     my_bool truncated = 0;
   };
 
-  explicit Statement(MYSQL_STMT* stmt) : stmt_(stmt) {}
+  Statement(MYSQL* mysql, MYSQL_STMT* stmt) : mysql_(mysql), stmt_(stmt) {}
   errors::Error Failed();
   errors::Result<> Execute(Params params);
   errors::Result<> BindResult();
   errors::Result<> FetchLongValues();
-  void DiscardRest();
+  errors::Result<> DiscardRest();
 
+  MYSQL* mysql_;
   MYSQL_STMT* stmt_;
   unsigned paramCount_ = 0;
   unsigned lastCode_ = 0;
