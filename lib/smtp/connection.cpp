@@ -12,12 +12,14 @@
 #include <boost/asio/write.hpp>
 #include <netdb.h>
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstring>
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -40,11 +42,48 @@ std::string Seconds(std::chrono::milliseconds limit) {
   return std::to_string(limit.count()) + " ms";
 }
 
+// A lookup that hangs outlives its send (see Resolve), so under a flood of
+// sends to a dead resolver their threads would pile up; this many may run
+// at once in the process, and a send beyond them fails at once.
+constexpr int kMaxLookupsInFlight = 8;
+
+// One of those places, held until dropped.
+class LookupSlot {
+ public:
+  LookupSlot() = default;
+  LookupSlot(const LookupSlot&) = delete;
+  LookupSlot& operator=(const LookupSlot&) = delete;
+  ~LookupSlot() {
+    if (held_) InFlight().fetch_sub(1);
+  }
+
+  bool Take() {
+    int count = InFlight().load();
+    do {
+      if (count >= kMaxLookupsInFlight) return false;
+    } while (!InFlight().compare_exchange_weak(count, count + 1));
+    held_ = true;
+    return true;
+  }
+
+ private:
+  // Shared by every send in the process, as the threads it counts are.
+  static std::atomic<int>& InFlight() {
+    static std::atomic<int> count{0};
+    return count;
+  }
+  bool held_ = false;
+};
+
 // getaddrinfo cannot be interrupted, so it runs on a thread of its own that
-// we stop waiting for at the deadline; the thread then cleans up after itself.
+// we stop waiting for at the deadline; the thread then cleans up after itself
+// and gives its slot back. `timedOut` makes the error for a lookup that is
+// not done by the deadline.
+template <class TimedOut>
 errors::Result<std::vector<tcp::endpoint>> Resolve(const HostPort& server, Clock::time_point deadline,
-                                                   std::chrono::milliseconds limit) {
+                                                   TimedOut timedOut) {
   struct Lookup {
+    LookupSlot slot;
     std::mutex mutex;
     std::condition_variable finished;
     bool done = false;
@@ -55,23 +94,26 @@ errors::Result<std::vector<tcp::endpoint>> Resolve(const HostPort& server, Clock
     }
   };
   auto lookup = std::make_shared<Lookup>();
-  std::thread([lookup, host = server.host, port = server.port] {
-    addrinfo hints{};
-    hints.ai_family = AF_UNSPEC;
-    hints.ai_socktype = SOCK_STREAM;
-    addrinfo* list = nullptr;
-    int status = getaddrinfo(host.c_str(), port.c_str(), &hints, &list);
-    std::lock_guard lock(lookup->mutex);
-    lookup->status = status;
-    lookup->list = list;
-    lookup->done = true;
-    lookup->finished.notify_one();
-  }).detach();
+  if (!lookup->slot.Take()) return errors::Fail(errors::New("smtp: too many host lookups in flight"));
+  try {
+    std::thread([lookup, host = server.host, port = server.port] {
+      addrinfo hints{};
+      hints.ai_family = AF_UNSPEC;
+      hints.ai_socktype = SOCK_STREAM;
+      addrinfo* list = nullptr;
+      int status = getaddrinfo(host.c_str(), port.c_str(), &hints, &list);
+      std::lock_guard lock(lookup->mutex);
+      lookup->status = status;
+      lookup->list = list;
+      lookup->done = true;
+      lookup->finished.notify_one();
+    }).detach();
+  } catch (const std::system_error& e) {
+    return errors::Fail(errors::New("smtp: resolving " + server.host + ": cannot start the lookup: " + e.what()));
+  }
 
   std::unique_lock lock(lookup->mutex);
-  if (!lookup->finished.wait_until(lock, deadline, [&] { return lookup->done; })) {
-    return errors::Fail(errors::New("smtp: resolving " + server.host + " timed out after " + Seconds(limit)));
-  }
+  if (!lookup->finished.wait_until(lock, deadline, [&] { return lookup->done; })) return errors::Fail(timedOut());
   if (lookup->status != 0) {
     return errors::Fail(errors::New("smtp: resolving " + server.host + ": " + gai_strerror(lookup->status)));
   }
@@ -86,10 +128,18 @@ errors::Result<std::vector<tcp::endpoint>> Resolve(const HostPort& server, Clock
   return endpoints;
 }
 
+// When a wait must end, and whether it is the whole exchange's limit (rather
+// than the step's own) that ends it.
+struct Deadline {
+  Clock::time_point at;
+  bool isExchange = false;
+};
+
 }  // namespace
 
 struct Connection::State {
   Options options;
+  Clock::time_point exchangeDeadline;
   asio::io_context io{1};
   tcp::socket socket{io};
   std::optional<ssl::context> tlsContext;
@@ -100,7 +150,7 @@ struct Connection::State {
   // the socket is closed (which aborts the operation) and timed_out returned.
   // `start` gets a completion callback taking the operation's error code.
   template <class Start>
-  error_code Run(Clock::time_point deadline, Start start) {
+  error_code Run(Deadline deadline, Start start) {
     error_code result;
     bool done = false;
     start([&result, &done](const error_code& ec) {
@@ -108,7 +158,7 @@ struct Connection::State {
       done = true;
     });
     io.restart();
-    while (!done && io.run_one_until(deadline) > 0) {
+    while (!done && io.run_one_until(deadline.at) > 0) {
     }
     if (done) return result;
     error_code ignored;
@@ -127,7 +177,23 @@ struct Connection::State {
     }
   }
 
-  Clock::time_point ReplyDeadline() const { return Clock::now() + options.replyTimeout; }
+  // The earlier of the step's own limit, from now, and the exchange's.
+  Deadline StepDeadline(std::chrono::milliseconds limit) const {
+    auto step = Clock::now() + limit;
+    if (exchangeDeadline <= step) return {exchangeDeadline, true};
+    return {step, false};
+  }
+  Deadline ReplyDeadline() const { return StepDeadline(options.replyTimeout); }
+
+  // The error of a wait that reached `deadline`; `step` tells of the step's
+  // own limit.
+  errors::Error TimedOut(const Deadline& deadline, std::string step) const {
+    if (deadline.isExchange) {
+      return errors::New("smtp: the exchange with the server did not finish within " +
+                         Seconds(options.exchangeTimeout));
+    }
+    return errors::New(std::move(step));
+  }
 };
 
 Connection::Connection(std::unique_ptr<State> state) : state_(std::move(state)) {}
@@ -136,17 +202,22 @@ Connection::~Connection() = default;
 errors::Result<std::unique_ptr<Connection>> Connection::Open(const HostPort& server, const Options& options) {
   auto state = std::make_unique<State>();
   state->options = options;
+  state->exchangeDeadline = Clock::now() + options.exchangeTimeout;
   std::string where = server.host + " port " + server.port;
-  auto deadline = Clock::now() + options.connectTimeout;
+  auto deadline = state->StepDeadline(options.connectTimeout);
 
-  auto endpoints = Resolve(server, deadline, options.connectTimeout);
+  auto endpoints = Resolve(server, deadline.at, [&] {
+    return state->TimedOut(deadline,
+                           "smtp: resolving " + server.host + " timed out after " + Seconds(options.connectTimeout));
+  });
   if (!endpoints) return errors::Fail(endpoints.error());
 
   error_code ec = state->Run(deadline, [&](auto done) {
     asio::async_connect(state->socket, *endpoints, [done](const error_code& e, const tcp::endpoint&) { done(e); });
   });
   if (ec == asio::error::timed_out) {
-    return errors::Fail(errors::New("smtp: connecting to " + where + " timed out after " + Seconds(options.connectTimeout)));
+    return errors::Fail(state->TimedOut(
+        deadline, "smtp: connecting to " + where + " timed out after " + Seconds(options.connectTimeout)));
   }
   if (ec) return errors::Fail(errors::New("smtp: connecting to " + where + ": " + ec.message()));
   return std::unique_ptr<Connection>(new Connection(std::move(state)));
@@ -154,13 +225,15 @@ errors::Result<std::unique_ptr<Connection>> Connection::Open(const HostPort& ser
 
 errors::Result<> Connection::Send(std::string_view bytes) {
   State& s = *state_;
-  error_code ec = s.Run(s.ReplyDeadline(), [&](auto done) {
+  auto deadline = s.ReplyDeadline();
+  error_code ec = s.Run(deadline, [&](auto done) {
     s.WithStream([&](auto& stream) {
       asio::async_write(stream, asio::buffer(bytes.data(), bytes.size()), [done](const error_code& e, size_t) { done(e); });
     });
   });
   if (ec == asio::error::timed_out) {
-    return errors::Fail(errors::New("smtp: sending to the server timed out after " + Seconds(s.options.replyTimeout)));
+    return errors::Fail(
+        s.TimedOut(deadline, "smtp: sending to the server timed out after " + Seconds(s.options.replyTimeout)));
   }
   if (ec) return errors::Fail(errors::New("smtp: sending to the server: " + ec.message()));
   return {};
@@ -180,7 +253,8 @@ errors::Result<Reply> Connection::ReadReply() {
         });
       });
       if (ec == asio::error::timed_out) {
-        return errors::Fail(errors::New("smtp: no reply from the server within " + Seconds(s.options.replyTimeout)));
+        return errors::Fail(
+            s.TimedOut(deadline, "smtp: no reply from the server within " + Seconds(s.options.replyTimeout)));
       }
       if (ec == asio::error::not_found) return errors::Fail(errors::New("smtp: reply line too long"));
       if (ec == asio::error::eof || ec == ssl::error::stream_truncated) {
@@ -229,10 +303,14 @@ errors::Result<> Connection::StartTLS(const std::string& host) {
   // Whatever arrived after the STARTTLS reply came unprotected: drop it.
   s.input.clear();
 
-  ec = s.Run(s.ReplyDeadline(), [&](auto done) {
+  auto deadline = s.ReplyDeadline();
+  ec = s.Run(deadline, [&](auto done) {
     s.tls->async_handshake(ssl::stream_base::client, [done](const error_code& e) { done(e); });
   });
-  if (ec == asio::error::timed_out) return fail("handshake timed out after " + Seconds(s.options.replyTimeout));
+  if (ec == asio::error::timed_out) {
+    if (deadline.isExchange) return errors::Fail(s.TimedOut(deadline, ""));
+    return fail("handshake timed out after " + Seconds(s.options.replyTimeout));
+  }
   if (ec) {
     long verify = SSL_get_verify_result(session);
     if (verify != X509_V_OK) return fail("certificate not accepted: " + std::string(X509_verify_cert_error_string(verify)));

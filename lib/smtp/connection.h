@@ -12,8 +12,9 @@
 namespace smtp {
 
 // One connection to an SMTP server, plain until StartTLS. Every operation
-// blocks until it is done or its time limit from Options has passed; after a
-// time-out or an error the connection is unusable.
+// blocks until it is done or its time limit from Options has passed, or the
+// exchange's, counted from the start of Open; after a time-out or an error
+// the connection is unusable.
 class Connection {
  public:
   // Resolves the host and connects, within the connect limit.

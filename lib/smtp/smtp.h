@@ -42,6 +42,9 @@ struct Options {
   // Each reply of the server (and the TLS handshake, and sending each command
   // or the message), measured from the moment the client starts waiting.
   std::chrono::milliseconds replyTimeout = std::chrono::seconds(30);
+  // The whole exchange, from the start of the connect to the reply to QUIT,
+  // on top of the limits above: whichever passes first ends the send.
+  std::chrono::milliseconds exchangeTimeout = std::chrono::seconds(60);
 };
 
 // Sends `message` from `from` to every address of `to` through the server at

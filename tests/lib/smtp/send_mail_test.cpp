@@ -1,8 +1,15 @@
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "lib/smtp/smtp.h"
@@ -54,6 +61,107 @@ class RecordingAuth : public smtp::Auth {
 bool Contains(const std::vector<std::string>& items, const std::string& item) {
   return std::find(items.begin(), items.end(), item) != items.end();
 }
+
+// A server on 127.0.0.1 for one connection that takes its time: it waits
+// `delay` before its greeting and before each reply, and otherwise plays a
+// well-behaved LOGIN server without STARTTLS.
+class SlowServer {
+ public:
+  explicit SlowServer(std::chrono::milliseconds delay) : delay_(delay) {
+    listener_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t size = sizeof address;
+    if (listener_ < 0 || bind(listener_, reinterpret_cast<sockaddr*>(&address), size) != 0 ||
+        listen(listener_, 1) != 0 || getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &size) != 0) {
+      ADD_FAILURE() << "cannot open a listening socket on 127.0.0.1";
+      return;
+    }
+    port_ = ntohs(address.sin_port);
+    thread_ = std::thread([this] { Serve(); });
+  }
+
+  ~SlowServer() {
+    // Wakes the thread wherever it blocks.
+    if (int client = client_.load(); client >= 0) shutdown(client, SHUT_RDWR);
+    if (listener_ >= 0) shutdown(listener_, SHUT_RDWR);
+    if (thread_.joinable()) thread_.join();
+    if (client_ >= 0) close(client_);
+    if (listener_ >= 0) close(listener_);
+  }
+  SlowServer(const SlowServer&) = delete;
+  SlowServer& operator=(const SlowServer&) = delete;
+
+  std::string Port() const { return std::to_string(port_); }
+  // How many of its replies were sent, the greeting included.
+  int Replies() const { return replies_.load(); }
+
+ private:
+  void Serve() {
+    int client = accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
+    if (client < 0) return;
+    client_ = client;
+    if (!Reply("220 slow.test ESMTP")) return;
+    bool inData = false;
+    std::string input;
+    char buffer[4096];
+    for (;;) {
+      ssize_t got = recv(client, buffer, sizeof buffer, 0);
+      if (got <= 0) return;
+      input.append(buffer, static_cast<size_t>(got));
+      for (size_t end; (end = input.find("\r\n")) != std::string::npos;) {
+        std::string line = input.substr(0, end);
+        input.erase(0, end + 2);
+        if (inData) {
+          if (line != ".") continue;
+          inData = false;
+          if (!Reply("250 2.0.0 Accepted")) return;
+          continue;
+        }
+        if (!Reply(Answer(line))) return;
+        inData = line == "DATA";
+      }
+    }
+  }
+
+  std::string Answer(const std::string& line) {
+    if (auth_ == AuthStep::askedUser) {
+      auth_ = AuthStep::askedPassword;
+      return "334 UGFzc3dvcmQ6";  // "Password:"
+    }
+    if (auth_ == AuthStep::askedPassword) {
+      auth_ = AuthStep::none;
+      return "235 2.7.0 Authentication successful";
+    }
+    std::string verb = line.substr(0, line.find(' '));
+    if (verb == "EHLO") return "250-slow.test\r\n250 AUTH LOGIN";
+    if (verb == "AUTH") {
+      auth_ = AuthStep::askedUser;
+      return "334 VXNlcm5hbWU6";  // "Username:"
+    }
+    if (verb == "MAIL" || verb == "RCPT") return "250 2.1.0 OK";
+    if (verb == "DATA") return "354 Go ahead";
+    if (verb == "QUIT") return "221 Bye";
+    return "500 5.5.2 Unknown command";
+  }
+
+  bool Reply(const std::string& text) {
+    std::this_thread::sleep_for(delay_);
+    std::string wire = text + "\r\n";
+    if (send(client_, wire.data(), wire.size(), MSG_NOSIGNAL) != static_cast<ssize_t>(wire.size())) return false;
+    ++replies_;
+    return true;
+  }
+
+  std::chrono::milliseconds delay_;
+  int listener_ = -1;
+  int port_ = 0;
+  std::atomic<int> client_{-1};
+  std::atomic<int> replies_{0};
+  enum class AuthStep { none, askedUser, askedPassword } auth_ = AuthStep::none;
+  std::thread thread_;
+};
 
 class SendMailTest : public smtptest::ServersTest {
  protected:
@@ -209,6 +317,32 @@ TEST_F(SendMailTest, SilentServerFailsAtTheReplyLimit) {
   ASSERT_FALSE(sent.has_value());
   EXPECT_EQ(sent.error().Message(), "smtp: no reply from the server within 300 ms");
   EXPECT_TRUE(silent.SomeoneConnected());
+}
+
+TEST_F(SendMailTest, WholeExchangeIsBoundedThoughEveryReplyComesInTime) {
+  // Ten replies of 150 ms each: every one well within the reply limit, the
+  // whole far beyond the exchange's.
+  SlowServer slow(std::chrono::milliseconds(150));
+  auto auth = Auth();
+  smtp::Options options;
+  options.replyTimeout = std::chrono::seconds(5);
+  options.exchangeTimeout = std::chrono::milliseconds(700);
+  auto sent = smtp::SendMail("127.0.0.1:" + slow.Port(), auth, servers.user, {"a@example.test"}, "x\r\n", options);
+  ASSERT_FALSE(sent.has_value());
+  EXPECT_EQ(sent.error().Message(), "smtp: the exchange with the server did not finish within 700 ms");
+  // It was the sum of the steps that ran out, not a single one.
+  EXPECT_GE(slow.Replies(), 2);
+}
+
+TEST_F(SendMailTest, ExchangeLimitEndsAWaitBeforeTheStepLimit) {
+  Listener silent;
+  auto auth = Auth();
+  smtp::Options options;
+  options.replyTimeout = std::chrono::seconds(5);
+  options.exchangeTimeout = std::chrono::milliseconds(300);
+  auto sent = smtp::SendMail("127.0.0.1:" + silent.Port(), auth, servers.user, {"a@example.test"}, "x\r\n", options);
+  ASSERT_FALSE(sent.has_value());
+  EXPECT_EQ(sent.error().Message(), "smtp: the exchange with the server did not finish within 300 ms");
 }
 
 TEST_F(SendMailTest, UnreachableServerNamesWhatFailed) {

@@ -24,6 +24,11 @@ TEST(MailerAuthNext, AnswersLoginChallengesAndRefusesOthers) {
       {"Username :", true, std::nullopt, "unexpected server challenge: username "},
       {std::string("User Name\0", 10), true, std::nullopt, std::string("unexpected server challenge: user name\0", 39)},
       {"", true, std::nullopt, "unexpected server challenge: "},
+      // Lower case for every letter, not only ASCII ones.
+      {"Пароль:", true, std::nullopt, "unexpected server challenge: пароль"},
+      {"ИМЯ ПОЛЬЗОВАТЕЛЯ:", true, std::nullopt, "unexpected server challenge: имя пользователя"},
+      {"ÜBER Ⱥ:", true, std::nullopt, "unexpected server challenge: über ⱥ"},  // ⱥ is a byte longer than Ⱥ
+      {"\xFFUSER\xD0:", true, std::nullopt, "unexpected server challenge: \xFFuser\xD0"},  // not UTF-8: kept
       // The final 235 reply ends the exchange whatever it says.
       {"2.7.0 Authentication successful", false, std::nullopt, ""},
       {"Username:", false, std::nullopt, ""},
