@@ -98,11 +98,15 @@ void Html(std::string& out, std::string_view s) {
 bool URLSchemeAllowed(std::string_view prefix, std::string_view value) {
   // The scheme is what comes before the first ':' unless '/', '?' or '#'
   // comes first; a scheme may be split between the template and the value.
+  // Browsers drop the spaces and control characters a URL starts with.
   char scheme[8];
   std::size_t len = 0;
   bool too_long = false;
+  bool leading = true;
   for (std::string_view part : {prefix, value}) {
     for (char c : part) {
+      if (leading && static_cast<unsigned char>(c) <= 0x20) continue;
+      leading = false;
       if (c == '/' || c == '?' || c == '#') return true;
       if (c == ':') {
         if (too_long) return false;
@@ -115,6 +119,14 @@ bool URLSchemeAllowed(std::string_view prefix, std::string_view value) {
         too_long = true;
       }
     }
+  }
+  return true;
+}
+
+bool URLHasNoScheme(std::string_view value) {
+  for (char c : value) {
+    if (c == '/' || c == '?' || c == '#') return true;
+    if (c == ':') return false;
   }
   return true;
 }

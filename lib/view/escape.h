@@ -20,6 +20,9 @@ void Html(std::string& out, std::string_view s);
 // True when `prefix` + `value` names no scheme or an allowed one
 // (http, https, mailto).
 bool URLSchemeAllowed(std::string_view prefix, std::string_view value);
+// True when `value` has no ':' before its first '/', '?' or '#': it cannot
+// finish a scheme that an earlier print began.
+bool URLHasNoScheme(std::string_view value);
 // Percent-encodes what may not appear in a URL, keeping its structure; the
 // result is safe inside a quoted attribute (URLs are only printed there).
 void URLNormalize(std::string& out, std::string_view s);

@@ -236,6 +236,10 @@ class Runner {
         if (!escape::URLSchemeAllowed(in.text, s)) s = escape::kUnsafeURL;
         escape::URLNormalize(out_, s);
         break;
+      case Escaper::URLStartAgain:
+        if (!escape::URLHasNoScheme(s)) s = escape::kUnsafeURL;
+        escape::URLNormalize(out_, s);
+        break;
       case Escaper::URLNormalize:
         escape::URLNormalize(out_, s);
         break;

@@ -65,6 +65,7 @@ constexpr std::array<std::string_view, 19> kURLAttrs = {
 AttrKind ClassifyAttr(std::string_view name) {
   if (name.size() > 2 && name.starts_with("on")) return AttrKind::JS;
   if (name == "style") return AttrKind::CSS;
+  if (name == "srcdoc") return AttrKind::Document;
   for (std::string_view u : kURLAttrs) {
     if (name == u) return AttrKind::URL;
   }
@@ -76,8 +77,10 @@ void EnterValue(HtmlContext& c, char delim) {
   c.delim = delim;
   c.js = JsState::Expr;
   c.slash = JsSlash::Regex;
+  c.line_start = JsLineStart::Yes;
   c.css = CssState::Expr;
   c.url = URLPart::Start;
+  c.scheme_printed = false;
   c.pending.clear();
 }
 
@@ -110,12 +113,57 @@ bool JsKeywordBeforeExpr(std::string_view w) {
   return false;
 }
 
+// Length of the JavaScript line terminator at s[i] (LF, CR, U+2028, U+2029), or 0.
+std::size_t LineBreakAt(std::string_view s, std::size_t i) {
+  if (s[i] == '\n' || s[i] == '\r') return 1;
+  if (static_cast<unsigned char>(s[i]) == 0xE2 && i + 2 < s.size() && static_cast<unsigned char>(s[i + 1]) == 0x80 &&
+      (static_cast<unsigned char>(s[i + 2]) == 0xA8 || static_cast<unsigned char>(s[i + 2]) == 0xA9)) {
+    return 3;
+  }
+  return 0;
+}
+
+// Scripts are read as classic scripts, where "<!--" anywhere and "-->" at the
+// start of a line begin a line comment.
 std::optional<ScanError> AdvanceJs(HtmlContext& c, std::string_view s, std::size_t base) {
   for (std::size_t i = 0; i < s.size(); ++i) {
     char ch = s[i];
+    std::size_t eol = LineBreakAt(s, i);
+    char next = i + 1 < s.size() ? s[i + 1] : 0;
     switch (c.js) {
       case JsState::Expr:
-        if (IsSpace(ch)) break;
+        if (eol) {
+          c.line_start = JsLineStart::Yes;
+          i += eol - 1;
+          break;
+        }
+        if (IsSpace(ch) || ch == '\v') break;
+        if (s.substr(i).starts_with("<!--")) {
+          c.js = JsState::LineComment;
+          i += 3;
+          break;
+        }
+        if (s.substr(i).starts_with("-->")) {
+          if (c.line_start == JsLineStart::Yes) {
+            c.js = JsState::LineComment;
+            i += 2;
+            break;
+          }
+          if (c.line_start == JsLineStart::Unknown) {
+            return ScanError{base + i, "'-->' could start a comment or not here, depending on the branch taken"};
+          }
+        }
+        if (ch == '/' && next == '/') {
+          c.js = JsState::LineComment;
+          ++i;
+          break;
+        }
+        if (ch == '/' && next == '*') {
+          c.js = JsState::BlockComment;
+          ++i;
+          break;
+        }
+        c.line_start = JsLineStart::No;
         if (ch == '"') {
           c.js = JsState::DqStr;
         } else if (ch == '\'') {
@@ -123,14 +171,7 @@ std::optional<ScanError> AdvanceJs(HtmlContext& c, std::string_view s, std::size
         } else if (ch == '`') {
           c.js = JsState::Template;
         } else if (ch == '/') {
-          char next = i + 1 < s.size() ? s[i + 1] : 0;
-          if (next == '/') {
-            c.js = JsState::LineComment;
-            ++i;
-          } else if (next == '*') {
-            c.js = JsState::BlockComment;
-            ++i;
-          } else if (c.slash == JsSlash::Regex) {
+          if (c.slash == JsSlash::Regex) {
             c.js = JsState::Regex;
           } else if (c.slash == JsSlash::Div) {
             c.slash = JsSlash::Regex;
@@ -150,18 +191,32 @@ std::optional<ScanError> AdvanceJs(HtmlContext& c, std::string_view s, std::size
         break;
       case JsState::DqStr:
       case JsState::SqStr:
+        if (ch == '\\') {
+          // A backslash before a line break continues the string; CR LF is one break.
+          i += (next == '\r' && i + 2 < s.size() && s[i + 2] == '\n') ? 2 : 1;
+        } else if (ch == '\n' || ch == '\r') {
+          c.js = JsState::Lost;
+        } else if ((ch == '"' && c.js == JsState::DqStr) || (ch == '\'' && c.js == JsState::SqStr)) {
+          c.js = JsState::Expr;
+          c.slash = JsSlash::Div;
+        }
+        break;
       case JsState::Template:
         if (ch == '\\') {
           ++i;
-        } else if ((ch == '"' && c.js == JsState::DqStr) || (ch == '\'' && c.js == JsState::SqStr) ||
-                   (ch == '`' && c.js == JsState::Template)) {
+        } else if (ch == '`') {
           c.js = JsState::Expr;
           c.slash = JsSlash::Div;
         }
         break;
       case JsState::Regex:
-        if (ch == '\\') {
+      case JsState::RegexClass:
+        if (eol || (ch == '\\' && i + 1 < s.size() && LineBreakAt(s, i + 1))) {
+          c.js = JsState::Lost;
+        } else if (ch == '\\') {
           ++i;
+        } else if (c.js == JsState::RegexClass) {
+          if (ch == ']') c.js = JsState::Regex;
         } else if (ch == '[') {
           c.js = JsState::RegexClass;
         } else if (ch == '/') {
@@ -169,22 +224,24 @@ std::optional<ScanError> AdvanceJs(HtmlContext& c, std::string_view s, std::size
           c.slash = JsSlash::Div;
         }
         break;
-      case JsState::RegexClass:
-        if (ch == '\\') {
-          ++i;
-        } else if (ch == ']') {
-          c.js = JsState::Regex;
+      case JsState::LineComment:
+        if (eol) {
+          c.js = JsState::Expr;
+          c.line_start = JsLineStart::Yes;
+          i += eol - 1;
         }
         break;
-      case JsState::LineComment:
-        if (ch == '\n') c.js = JsState::Expr;
-        break;
       case JsState::BlockComment:
-        if (ch == '*' && i + 1 < s.size() && s[i + 1] == '/') {
+        if (eol) {
+          c.line_start = JsLineStart::Yes;
+          i += eol - 1;
+        } else if (ch == '*' && next == '/') {
           c.js = JsState::Expr;
           ++i;
         }
         break;
+      case JsState::Lost:
+        return std::nullopt;
     }
   }
   return std::nullopt;
@@ -222,21 +279,28 @@ void AdvanceCss(HtmlContext& c, std::string_view s) {
   }
 }
 
-void AdvanceURL(HtmlContext& c, std::string_view s) {
-  for (char ch : s) {
-    if (c.url == URLPart::Query) return;
+std::optional<ScanError> AdvanceURL(HtmlContext& c, std::string_view s, std::size_t base) {
+  for (std::size_t i = 0; i < s.size(); ++i) {
+    char ch = s[i];
+    if (c.url == URLPart::Query) break;
+    if (ch == ':' && c.scheme_printed) {
+      return ScanError{base + i, "a ':' here would let the value printed before it choose the URL's scheme"};
+    }
     if (ch == '?' || ch == '#') {
       c.url = URLPart::Query;
       c.pending.clear();
-    } else if (c.url == URLPart::Start) {
-      if (ch == ':' || ch == '/') {
+      c.scheme_printed = false;
+    } else if (ch == ':' || ch == '/') {
+      if (c.url == URLPart::Start) {
         c.url = URLPart::PreQuery;
         c.pending.clear();
-      } else {
-        c.pending.push_back(ch);
       }
+      c.scheme_printed = false;
+    } else if (c.url == URLPart::Start && !c.scheme_printed) {
+      c.pending.push_back(ch);
     }
   }
+  return std::nullopt;
 }
 
 std::optional<ScanError> AdvanceValue(HtmlContext& c, std::string_view s, std::size_t base) {
@@ -247,18 +311,20 @@ std::optional<ScanError> AdvanceValue(HtmlContext& c, std::string_view s, std::s
       AdvanceCss(c, s);
       break;
     case AttrKind::URL:
-      AdvanceURL(c, s);
-      break;
+      return AdvanceURL(c, s, base);
     case AttrKind::Normal:
+    case AttrKind::Document:
       break;
   }
   return std::nullopt;
 }
 
-// In a tag, the three ways of standing between attributes.
+// In a tag, the ways of standing between attributes.
 bool BetweenAttrs(HtmlState s) {
-  return s == HtmlState::Tag || s == HtmlState::AttrName || s == HtmlState::AfterName;
+  return s == HtmlState::Tag || s == HtmlState::AttrName || s == HtmlState::AttrNameOpen || s == HtmlState::AfterName;
 }
+
+bool InAttrName(HtmlState s) { return s == HtmlState::AttrName || s == HtmlState::AttrNameOpen; }
 
 }  // namespace
 
@@ -324,6 +390,14 @@ std::optional<ScanError> Advance(HtmlContext& c, std::string_view s) {
         } else {
           c.pending.push_back(Lower(ch));
           ++i;
+        }
+        break;
+      case HtmlState::AttrNameOpen:
+        if (IsSpace(ch) || ch == '/' || ch == '>') {
+          c.state = HtmlState::Tag;
+        } else {
+          return ScanError{i, "an attribute name that a branch of {{ if }} or {{ range }} leaves unfinished "
+                              "cannot go on after it"};
         }
         break;
       case HtmlState::AfterName:
@@ -439,6 +513,9 @@ std::optional<PrintPlan> PlanJs(const HtmlContext& c, bool in_attr, std::string&
     case JsState::BlockComment:
       why = "cannot print inside a JavaScript comment";
       break;
+    case JsState::Lost:
+      why = "cannot print here: a JavaScript string or regular expression before it runs past the end of a line";
+      break;
   }
   return std::nullopt;
 }
@@ -473,9 +550,13 @@ std::optional<PrintPlan> PlanPrint(const HtmlContext& c, std::string& why) {
           return PlanJs(c, true, why);
         case AttrKind::CSS:
           return PlanCss(c, true, why);
+        case AttrKind::Document:
+          why = "cannot print into a srcdoc attribute: its value is a whole HTML document";
+          return std::nullopt;
         case AttrKind::URL:
           switch (c.url) {
             case URLPart::Start:
+              if (c.scheme_printed) return PrintPlan{Escaper::URLStartAgain, true, {}};
               return PrintPlan{Escaper::URLStart, true, c.pending};
             case URLPart::PreQuery:
               return PrintPlan{Escaper::URLNormalize, true, {}};
@@ -497,6 +578,7 @@ std::optional<PrintPlan> PlanPrint(const HtmlContext& c, std::string& why) {
       return std::nullopt;
     case HtmlState::Tag:
     case HtmlState::AttrName:
+    case HtmlState::AttrNameOpen:
     case HtmlState::AfterName:
       why = "cannot print inside a tag, outside a quoted attribute value";
       return std::nullopt;
@@ -517,9 +599,13 @@ std::optional<PrintPlan> PlanPrint(const HtmlContext& c, std::string& why) {
 
 void AfterPrint(HtmlContext& c) {
   bool js = c.state == HtmlState::Script || (c.state == HtmlState::AttrValue && c.attr == AttrKind::JS);
-  if (js && c.js == JsState::Expr) c.slash = JsSlash::Div;
+  if (js && c.js == JsState::Expr) {
+    c.slash = JsSlash::Div;
+    c.line_start = JsLineStart::No;
+  }
+  // The URL stays at its start: what follows may still be the scheme.
   if (c.state == HtmlState::AttrValue && c.attr == AttrKind::URL && c.url == URLPart::Start) {
-    c.url = URLPart::PreQuery;
+    c.scheme_printed = true;
     c.pending.clear();
   }
 }
@@ -527,14 +613,22 @@ void AfterPrint(HtmlContext& c) {
 std::optional<HtmlContext> Join(const HtmlContext& a, const HtmlContext& b) {
   if (a == b) return a;
   if (BetweenAttrs(a.state) && BetweenAttrs(b.state) && a.element == b.element && a.end_tag == b.end_tag) {
-    // "<input {{ if .x }}checked{{ end }}>": both paths go on between attributes.
+    // "<input {{ if .x }}checked{{ end }}>": both paths go on between
+    // attributes, though one may still be inside a name.
     HtmlContext c = a;
-    c.state = HtmlState::Tag;
+    c.state = InAttrName(a.state) || InAttrName(b.state) ? HtmlState::AttrNameOpen : HtmlState::Tag;
     c.pending.clear();
     return c;
   }
   HtmlContext x = a, y = b;
   if (x.slash != y.slash) x.slash = y.slash = JsSlash::Unknown;
+  if (x.line_start != y.line_start) x.line_start = y.line_start = JsLineStart::Unknown;
+  if (x.scheme_printed != y.scheme_printed) {
+    // After a print the scheme check refuses any scheme, whatever the text before.
+    x.scheme_printed = y.scheme_printed = true;
+    x.pending.clear();
+    y.pending.clear();
+  }
   if (x.url != y.url || x.pending != y.pending) {
     x.url = y.url = URLPart::Unknown;
     x.pending.clear();
@@ -554,9 +648,11 @@ std::string Describe(const HtmlContext& c) {
     case HtmlState::TagName:
       return "a tag name";
     case HtmlState::Tag:
-    case HtmlState::AttrName:
     case HtmlState::AfterName:
       return "a tag";
+    case HtmlState::AttrName:
+    case HtmlState::AttrNameOpen:
+      return "an attribute name";
     case HtmlState::BeforeValue:
     case HtmlState::Unquoted:
       return "an unquoted attribute value";
@@ -570,6 +666,8 @@ std::string Describe(const HtmlContext& c) {
           return "an event handler attribute";
         case AttrKind::CSS:
           return "a style attribute";
+        case AttrKind::Document:
+          return "a srcdoc attribute";
       }
       break;
     case HtmlState::Comment:

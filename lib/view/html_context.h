@@ -19,6 +19,8 @@ enum class HtmlState : std::uint8_t {
   TagName,      // reading a tag name
   Tag,          // inside a tag, between attributes
   AttrName,     // reading an attribute name
+  AttrNameOpen, // after {{ if }} or {{ range }} where a path may stand inside
+                // an attribute name: only the name's end may follow
   AfterName,    // after an attribute name, '=' may follow
   BeforeValue,  // after '='
   AttrValue,    // inside a quoted attribute value
@@ -30,10 +32,16 @@ enum class HtmlState : std::uint8_t {
 };
 
 enum class HtmlElement : std::uint8_t { Other, Script, Style, Title, Textarea };
-enum class AttrKind : std::uint8_t { Normal, URL, JS, CSS };
-enum class JsState : std::uint8_t { Expr, DqStr, SqStr, Template, Regex, RegexClass, LineComment, BlockComment };
+enum class AttrKind : std::uint8_t { Normal, URL, JS, CSS, Document };
+enum class JsState : std::uint8_t {
+  Expr, DqStr, SqStr, Template, Regex, RegexClass, LineComment, BlockComment,
+  Lost,  // a string or regular expression ran past a line's end: the reading is off
+};
 // Whether a '/' in JavaScript starts a regular expression or divides.
 enum class JsSlash : std::uint8_t { Regex, Div, Unknown };
+// Whether only white space and comments stand before this point of the
+// line, where "-->" starts a comment.
+enum class JsLineStart : std::uint8_t { Yes, No, Unknown };
 enum class CssState : std::uint8_t { Expr, DqStr, SqStr, Comment };
 enum class URLPart : std::uint8_t { Start, PreQuery, Query, Unknown };
 
@@ -45,8 +53,12 @@ struct HtmlContext {
   char delim = 0;  // quote of the attribute value
   JsState js = JsState::Expr;
   JsSlash slash = JsSlash::Regex;
+  JsLineStart line_start = JsLineStart::Yes;
   CssState css = CssState::Expr;
   URLPart url = URLPart::Start;
+  // A printed value may stand in the URL's scheme (before any ':', '/', '?'
+  // or '#' of the template's text).
+  bool scheme_printed = false;
   // The tag or attribute name being read; in a URL attribute before its
   // scheme is settled, the static text of the value so far.
   std::string pending;
@@ -59,6 +71,7 @@ enum class Escaper : std::uint8_t {
   HtmlText,      // element text: trusted HTML as is, the rest HTML-escaped
   Html,          // RCDATA and plain attribute values: everything HTML-escaped
   URLStart,      // start of a URL: scheme checked, then normalised
+  URLStartAgain, // start of a URL after another print: no scheme at all allowed
   URLNormalize,  // later in a URL, before '?' or '#'
   URLQuery,      // query or fragment
   JSValue,       // a JavaScript expression: the value as a literal

@@ -243,25 +243,28 @@ class Parser {
     ++loops_;
     const HtmlContext start = c;
     HtmlContext body = start;
+    const std::size_t body_first = next_;
     Stop stop;
     if (!Block(body, stop)) return false;
     --loops_;
     scope_.resize(scope_.size() - names.size());
     auto j = Join(start, body);
-    if (!j || *j != start) {
+    // A body that ends inside an attribute name may still repeat soundly when
+    // its first text ends that name on every pass after the first.
+    if (!j || (*j != start && !(j->state == HtmlState::AttrNameOpen && ReadsAlike(start, body, body_first)))) {
       return Fail(it.line, "the body of {{ range }} ends in " + Describe(body) + ", not in the " + Describe(start) +
                                " where it starts");
     }
     Emit(Instr{.op = Op::RangeNext, .line = it.line, .target = at});
     p_.code[at].target = Here();
-    HtmlContext after = start;
+    HtmlContext after = *j;
     if (stop.kind == StopKind::ElseIf) return Fail(stop.item->line, "{{ else if }} inside {{ range }}");
     if (stop.kind == StopKind::Else) {
       HtmlContext other = start;
       if (!Block(other, stop)) return false;
-      auto k = Join(start, other);
+      auto k = Join(after, other);
       if (!k) {
-        return Fail(it.line, "the branches of {{ range }} end in different contexts: " + Describe(start) + " and " +
+        return Fail(it.line, "the branches of {{ range }} end in different contexts: " + Describe(after) + " and " +
                                  Describe(other));
       }
       after = std::move(*k);
@@ -270,6 +273,14 @@ class Parser {
     p_.code[at].end = Here();
     c = std::move(after);
     return true;
+  }
+
+  // Whether the text item at `at` brings contexts `a` and `b` to the same
+  // context, so that everything after it reads alike from both.
+  bool ReadsAlike(HtmlContext a, HtmlContext b, std::size_t at) const {
+    if (at >= items_.size() || items_[at].action) return false;
+    if (Advance(a, items_[at].text) || Advance(b, items_[at].text)) return false;
+    return a == b;
   }
 
   bool Include(HtmlContext& c, const Item& it) {

@@ -24,6 +24,9 @@ view::Map Data() {
       .Set("mail", "mailto:me@example.com")
       .Set("url", "https://example.com/a b?x=1&y=2")
       .Set("rel", "/tag/go:lang")
+      .Set("scheme", "javascript")
+      .Set("colon", ":alert(1)")
+      .Set("ok", "http://ok/")
       .Set("red", "red")
       .Set("n", -42)
       .Set("yes", true)
@@ -81,6 +84,17 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"URLPath", "<a href=\"/article/{{ .js }}\">x</a>", "<a href=\"/article/javascript:alert(1)\">x</a>"},
         Case{"URLQuery", "<a href=\"/find?q={{ .v }}\">x</a>",
              "<a href=\"/find?q=%3Cscript%3E%22%27%26%3C%2Fscript%3E\">x</a>"},
+        // A scheme cannot be put together from several prints.
+        Case{"URLTwoPrintsAtStart", "<img src=\"{{ .scheme }}{{ .colon }}\">", "<img src=\"javascript#ZgotmplZ\">"},
+        Case{"URLPrintThenBranchPrint", "<a href=\"{{ .scheme }}{{ if .yes }}{{ .colon }}{{ end }}\">x</a>",
+             "<a href=\"javascript#ZgotmplZ\">x</a>"},
+        Case{"URLPrintTextPrint", "<a href=\"{{ .scheme }}x{{ .colon }}\">x</a>", "<a href=\"javascriptx#ZgotmplZ\">x</a>"},
+        Case{"URLTwoPrintsThenPath", "<a href=\"{{ .scheme }}{{ .rel }}\">x</a>",
+             "<a href=\"javascript/tag/go:lang\">x</a>"},
+        // Leading white space and control characters do not hide a scheme.
+        Case{"URLAfterNewlineAndIndent", "<a href=\"\n  {{ .ok }}\">x</a>", "<a href=\"\n  http://ok/\">x</a>"},
+        Case{"URLAfterTabJavascript", "<a href=\"\t {{ .js }}\">x</a>", "<a href=\"\t #ZgotmplZ\">x</a>"},
+        Case{"URLAfterSpaceSchemeSplit", "<a href=\" java{{ .rest }}\">x</a>", "<a href=\" java#ZgotmplZ\">x</a>"},
         // Scripts: values become JavaScript literals.
         Case{"ScriptValue", "<script>var v = {{ .v }};</script>",
              "<script>var v = \"\\u003cscript\\u003e\\u0022\\u0027\\u0026\\u003c/script\\u003e\";</script>"},
@@ -92,6 +106,17 @@ INSTANTIATE_TEST_SUITE_P(
              "<button onclick=\"f(&#34;\\u003cscript\\u003e\\u0022\\u0027\\u0026\\u003c/script\\u003e&#34;)\">x</button>"},
         Case{"EventHandlerString", "<button onclick=\"f('{{ .v }}')\">x</button>",
              "<button onclick=\"f('\\u003cscript\\u003e\\u0022\\u0027\\u0026\\u003c/script\\u003e')\">x</button>"},
+        // HTML-like comments are line comments in a script; the next line is code.
+        Case{"ScriptHtmlOpenComment", "<script>x=1; <!-- \"\nvar s = {{ .v }};\n\"</script>",
+             "<script>x=1; <!-- \"\nvar s = \"\\u003cscript\\u003e\\u0022\\u0027\\u0026\\u003c/script\\u003e\";\n\"</script>"},
+        Case{"ScriptHtmlCloseCommentAtLineStart", "<script>x=1;\n  --> \"\nvar s = {{ .v }};\n\"</script>",
+             "<script>x=1;\n  --> \"\nvar s = \"\\u003cscript\\u003e\\u0022\\u0027\\u0026\\u003c/script\\u003e\";\n\"</script>"},
+        Case{"ScriptHtmlCloseCommentAfterBlockComment", "<script>/*\n*/ --> '\nf({{ .v }});</script>",
+             "<script>/*\n*/ --> '\nf(\"\\u003cscript\\u003e\\u0022\\u0027\\u0026\\u003c/script\\u003e\");</script>"},
+        Case{"ScriptDecrementThenGreater", "<script>while (n-->0) f({{ .n }});</script>",
+             "<script>while (n-->0) f(-42);</script>"},
+        Case{"ScriptStringLineContinuation", "<script>var s = '\\\r\n{{ .n }}';</script>",
+             "<script>var s = '\\\r\n-42';</script>"},
         Case{"AfterScript", "<script>var a = 1 / 2;</script><p>{{ .v }}</p>",
              "<script>var a = 1 / 2;</script><p>&lt;script&gt;&#34;&#39;&amp;&lt;/script&gt;</p>"},
         // Styles: only safe tokens as values; strings escaped.

@@ -53,6 +53,27 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"EndsInsideTag", "<p>\n<a href=\"x", "ends in a URL attribute value"},
         Case{"AmbiguousSlash", "<script>\n{{ if .a }}x{{ else }}({{ end }}/ 2</script>",
              "could start a regular expression or divide"},
+        Case{"PrintThenSchemeColon", "<p>\n<a href=\"{{ .s }}://example.com/\">x</a>", "choose the URL's scheme"},
+        Case{"BranchPrintThenSchemeColon", "<p>\n<a href=\"{{ if .a }}{{ .s }}{{ else }}b{{ end }}:x\">x</a>",
+             "choose the URL's scheme"},
+        Case{"IfSplitsURLAttrName", "<p>\n<a {{ if .x }}hr{{ end }}ef=\"{{ .u }}\">x</a>", "attribute name"},
+        Case{"IfSplitsEventAttrName", "<p>\n<a {{ if .x }}on{{ end }}click=\"f({{ .u }})\">x</a>", "attribute name"},
+        Case{"IfElseSplitsStyleAttrName", "<p>\n<a {{ if .x }}st{{ else }}{{ end }}yle=\"{{ .u }}\">x</a>",
+             "attribute name"},
+        Case{"IfGivesHalfANameAValue", "<p>\n<a {{ if .x }}href{{ end }}=\"{{ .u }}\">x</a>", "attribute name"},
+        Case{"ConditionalNamesRunTogether", "<p>\n<input {{ if .a }}checked{{ end }}{{ if .b }}disabled{{ end }}>",
+             "attribute name"},
+        Case{"RangeSplitsEventAttrName", "<p>\n<a {{ range .l }}on{{ end }}click=\"f({{ .u }})\">x</a>",
+             "ends in an attribute name"},
+        Case{"Srcdoc", "<p>\n<iframe srcdoc=\"{{ .v }}\"></iframe>", "srcdoc"},
+        Case{"SrcdocAfterText", "<p>\n<iframe SrcDoc=\"<p>{{ .v }}</p>\"></iframe>", "srcdoc"},
+        Case{"JsStringAcrossLine", "<script>var s = \"a\n{{ .x }}\";</script>", "past the end of a line"},
+        Case{"JsRegexAcrossLine", "<script>var r = /a\n{{ .x }}/;</script>", "past the end of a line"},
+        Case{"JsMisreadRegexAcrossLine", "<script>if (x) /'/.test(s);\nvar t = '{{ .x }}';</script>",
+             "past the end of a line"},
+        Case{"JsHtmlCommentBeforePrint", "<script>\nx = 1; <!-- {{ .x }}\n</script>", "JavaScript comment"},
+        Case{"JsCloseCommentMaybeAtLineStart", "<script>\n{{ if .a }}x{{ end }}--> {{ .x }}</script>",
+             "'-->' could start a comment"},
         Case{"AmbiguousURLPart", "<p>\n<a href=\"{{ if .a }}/x?{{ end }}{{ .b }}\">x</a>", "different parts of the URL"}),
     [](const ::testing::TestParamInfo<Case>& info) { return std::string(info.param.name); });
 
@@ -83,6 +104,10 @@ TEST(ViewAccepted, ConditionalAttributesAndLoops) {
   TemplateDir dir;
   dir.Add("ok.html",
           "<input type=\"checkbox\" {{ if .c }}checked{{ end }}>"
+          "<input {{ if .c }}checked{{ end }} name=\"x\">"
+          "<input {{ if .c }}checked {{ end }}{{ if .c }}disabled{{ end }}/>"
+          "<input {{ range .l }} data-{{ end }}>"
+          "<iframe srcdoc=\"<p>static</p>\" title=\"{{ .u }}\"></iframe>"
           "<a href=\"/tag/{{ .u }}\" class=\"{{ if .c }}on{{ else }}off{{ end }}\">x</a>"
           "<ul>{{ range .l }}<li>{{ . }}</li>{{ else }}<li>none</li>{{ end }}</ul>"
           "<script>var a = [{{ range .l }}{{ . }},{{ end }}]; var b = a.length / 2;</script>");
@@ -93,6 +118,10 @@ TEST(ViewAccepted, ConditionalAttributesAndLoops) {
   data.Set("c", true).Set("u", "go").Set("l", std::vector<std::string>{"a", "b"});
   EXPECT_EQ(view_test::RenderText(engine, "ok", data),
             "<input type=\"checkbox\" checked>"
+            "<input checked name=\"x\">"
+            "<input checked disabled/>"
+            "<input  data- data->"
+            "<iframe srcdoc=\"<p>static</p>\" title=\"go\"></iframe>"
             "<a href=\"/tag/go\" class=\"on\">x</a>"
             "<ul><li>a</li><li>b</li></ul>"
             "<script>var a = [\"a\",\"b\",]; var b = a.length / 2;</script>");
