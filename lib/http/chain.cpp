@@ -12,26 +12,19 @@ void Chain::AddPrefix(Methods methods, std::string_view prefix, bool middleware,
   entries_.push_back({methods, middleware, std::nullopt, AsciiLower(prefix), std::move(handler)});
 }
 
-bool Chain::PathMatches(const Entry& entry, std::string_view path, std::string_view lowered,
-                        RoutePattern::Params& params) const {
+bool Chain::PathMatches(const Entry& entry, std::string_view path, RoutePattern::Params& params) const {
   if (entry.pattern) return entry.pattern->Match(path, params);
   params.clear();
-  return lowered.starts_with(entry.prefix);
+  return path.size() >= entry.prefix.size() && EqualsIgnoreCase(path.substr(0, entry.prefix.size()), entry.prefix);
 }
 
 errors::Result<> Chain::Next(Context& ctx) const {
   const Methods method = Bit(ctx.GetMethod());
-  std::string lowered;  // made once, only if a prefix entry is reached
-  bool lowered_ready = false;
   RoutePattern::Params params;
   for (size_t i = ctx.next_entry; i < entries_.size(); ++i) {
     const Entry& entry = entries_[i];
     if (!(entry.methods & method)) continue;
-    if (!entry.pattern && !lowered_ready) {
-      lowered = AsciiLower(ctx.Path());
-      lowered_ready = true;
-    }
-    if (!PathMatches(entry, ctx.Path(), lowered, params)) continue;
+    if (!PathMatches(entry, ctx.Path(), params)) continue;
     ctx.next_entry = i + 1;
     if (!entry.middleware) {
       ctx.matched_route = true;
@@ -48,12 +41,11 @@ errors::Result<> Chain::Next(Context& ctx) const {
 errors::Result<> Chain::End(Context& ctx) const {
   if (!ctx.matched_route) {
     const Methods method = Bit(ctx.GetMethod());
-    const std::string lowered = AsciiLower(ctx.Path());
     RoutePattern::Params params;
     Methods allowed = 0;
     for (const Entry& entry : entries_) {
       if (entry.middleware || (entry.methods & ~method & ~allowed) == 0) continue;
-      if (PathMatches(entry, ctx.Path(), lowered, params)) allowed |= entry.methods & ~method;
+      if (PathMatches(entry, ctx.Path(), params)) allowed |= entry.methods & ~method;
     }
     if (allowed != 0) {
       ctx.Set("Allow", JoinMethods(allowed));

@@ -28,11 +28,10 @@ class Chain {
     Methods methods;
     bool middleware;
     std::optional<RoutePattern> pattern;
-    std::string prefix;  // lowered; used when there is no pattern
+    std::string prefix;  // compared ignoring case; used when there is no pattern
     Handler handler;
   };
-  bool PathMatches(const Entry& entry, std::string_view path, std::string_view lowered,
-                   RoutePattern::Params& params) const;
+  bool PathMatches(const Entry& entry, std::string_view path, RoutePattern::Params& params) const;
   errors::Result<> End(Context& ctx) const;
 
   std::vector<Entry> entries_;

@@ -54,7 +54,6 @@ class Context final : public context::Context {
   int StatusCode() const { return response_->status; }
   // Sets a response header, replacing an earlier value of the same name.
   void Set(std::string_view header, std::string value);
-  void Type(std::string content_type) { response_->content_type = std::move(content_type); }
   void SendString(std::string body) { response_->body = std::move(body); }
   Response& GetResponse() { return *response_; }
 
