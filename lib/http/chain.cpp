@@ -1,6 +1,7 @@
 #include "lib/http/chain.h"
 
 #include "lib/http/context.h"
+#include "lib/strings/ascii.h"
 
 namespace http {
 
@@ -9,13 +10,13 @@ void Chain::AddRoute(Methods methods, std::string_view pattern, Handler handler)
 }
 
 void Chain::AddPrefix(Methods methods, std::string_view prefix, bool middleware, Handler handler) {
-  entries_.push_back({methods, middleware, std::nullopt, AsciiLower(prefix), std::move(handler)});
+  entries_.push_back({methods, middleware, std::nullopt, strings::AsciiLower(prefix), std::move(handler)});
 }
 
 bool Chain::PathMatches(const Entry& entry, std::string_view path, RoutePattern::Params& params) const {
   if (entry.pattern) return entry.pattern->Match(path, params);
   params.clear();
-  return path.size() >= entry.prefix.size() && EqualsIgnoreCase(path.substr(0, entry.prefix.size()), entry.prefix);
+  return strings::StartsWithIgnoreCase(path, entry.prefix);
 }
 
 errors::Result<> Chain::Next(Context& ctx) const {

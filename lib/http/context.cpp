@@ -1,7 +1,7 @@
 #include "lib/http/context.h"
 
 #include "lib/http/exchange.h"
-#include "lib/http/route_pattern.h"
+#include "lib/strings/ascii.h"
 
 namespace http {
 
@@ -16,7 +16,7 @@ std::string_view Context::Get(std::string_view header) const { return exchange_-
 
 void Context::Set(std::string_view header, std::string value) {
   for (auto& [name, existing] : response_->headers) {
-    if (EqualsIgnoreCase(name, header)) {
+    if (strings::EqualsIgnoreCase(name, header)) {
       existing = std::move(value);
       return;
     }

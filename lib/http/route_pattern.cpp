@@ -1,12 +1,10 @@
 #include "lib/http/route_pattern.h"
 
-#include <charconv>
-#include <cstdint>
+#include "lib/strings/ascii.h"
+#include "lib/strings/int64.h"
 
 namespace http {
 namespace {
-
-char Lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
 
 // Removes the leading "/" and one trailing "/".
 std::string_view Trimmed(std::string_view path) {
@@ -25,31 +23,6 @@ std::string_view NextSegment(std::string_view& rest) {
 
 }  // namespace
 
-std::string AsciiLower(std::string_view text) {
-  std::string out(text);
-  for (char& c : out) c = Lower(c);
-  return out;
-}
-
-bool EqualsIgnoreCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    if (Lower(a[i]) != Lower(b[i])) return false;
-  }
-  return true;
-}
-
-bool IsInt64(std::string_view text) {
-  if (text.starts_with('+')) {
-    text.remove_prefix(1);
-    if (text.starts_with('-')) return false;
-  }
-  if (text.empty()) return false;
-  int64_t value = 0;
-  auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
-  return ec == std::errc() && end == text.data() + text.size();
-}
-
 RoutePattern::RoutePattern(std::string_view pattern) : text_(pattern) {
   std::string_view rest = Trimmed(pattern);
   while (!rest.empty()) {
@@ -62,7 +35,7 @@ RoutePattern::RoutePattern(std::string_view pattern) : text_(pattern) {
         segments_.push_back({Kind::Param, std::string(segment)});
       }
     } else {
-      segments_.push_back({Kind::Literal, AsciiLower(segment)});
+      segments_.push_back({Kind::Literal, strings::AsciiLower(segment)});
     }
   }
 }
@@ -82,14 +55,14 @@ bool RoutePattern::Match(std::string_view path, Params& params) const {
     const Segment& want = segments_[i];
     switch (want.kind) {
       case Kind::Literal:
-        if (!EqualsIgnoreCase(segment, want.text)) return false;
+        if (!strings::EqualsIgnoreCase(segment, want.text)) return false;
         break;
       case Kind::Param:
         if (segment.empty()) return false;
         params.emplace_back(want.text, segment);
         break;
       case Kind::IntParam:
-        if (!IsInt64(segment)) return false;
+        if (!strings::IsInt64(segment)) return false;
         params.emplace_back(want.text, segment);
         break;
     }

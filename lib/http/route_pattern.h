@@ -32,11 +32,4 @@ class RoutePattern {
   std::vector<Segment> segments_;
 };
 
-// True when `text` reads as a signed 64-bit decimal: optional sign, digits, in range.
-bool IsInt64(std::string_view text);
-
-// Lowers ASCII letters only.
-std::string AsciiLower(std::string_view text);
-bool EqualsIgnoreCase(std::string_view a, std::string_view b);
-
 }  // namespace http

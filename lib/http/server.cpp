@@ -28,8 +28,8 @@
 #include "lib/http/chain.h"
 #include "lib/http/context.h"
 #include "lib/http/exchange.h"
-#include "lib/http/route_pattern.h"
 #include "lib/http/static_files.h"
+#include "lib/strings/ascii.h"
 
 namespace http {
 
@@ -313,7 +313,7 @@ void Session::Run() {
     }
     if (ec == bhttp::error::body_limit) return Refuse(413, "Request Entity Too Large", 11);  // declared length
     if (ec) return Refuse(400, "Bad Request", 11);
-    if (!parser.is_done() && EqualsIgnoreCase(ToView(parser.get()[bhttp::field::expect]), "100-continue")) {
+    if (!parser.is_done() && strings::EqualsIgnoreCase(ToView(parser.get()[bhttp::field::expect]), "100-continue")) {
       // The client waits for this before it sends the body.
       bhttp::response<bhttp::empty_body> go_on{bhttp::status::continue_, parser.get().version()};
       bhttp::async_write(stream_, go_on, yield_[ec]);

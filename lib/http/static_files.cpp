@@ -7,19 +7,13 @@
 #include <cerrno>
 #include <vector>
 
+#include "lib/encoding/percent.h"
 #include "lib/files/unique_fd.h"
 #include "lib/http/context.h"
-#include "lib/http/route_pattern.h"
+#include "lib/strings/ascii.h"
 
 namespace http {
 namespace {
-
-int HexValue(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
 
 struct TypeRow {
   std::string_view extension;
@@ -68,7 +62,7 @@ std::string_view ContentTypeFor(std::string_view file_name) {
   if (dot == std::string_view::npos || (slash != std::string_view::npos && dot < slash)) {
     return "application/octet-stream";
   }
-  std::string extension = AsciiLower(file_name.substr(dot));
+  std::string extension = strings::AsciiLower(file_name.substr(dot));
   for (const TypeRow& row : kContentTypes) {
     if (row.extension == extension) return row.type;
   }
@@ -76,23 +70,11 @@ std::string_view ContentTypeFor(std::string_view file_name) {
 }
 
 std::optional<std::string> NormalizeStaticPath(std::string_view request_path) {
-  std::string decoded;
-  decoded.reserve(request_path.size());
-  for (size_t i = 0; i < request_path.size(); ++i) {
-    char c = request_path[i];
-    if (c == '%') {
-      if (i + 2 >= request_path.size()) return std::nullopt;
-      int hi = HexValue(request_path[i + 1]), lo = HexValue(request_path[i + 2]);
-      if (hi < 0 || lo < 0) return std::nullopt;
-      c = static_cast<char>(hi * 16 + lo);
-      i += 2;
-    }
-    if (c == '\0') return std::nullopt;
-    decoded.push_back(c);
-  }
+  std::optional<std::string> decoded = encoding::PercentDecode(request_path);
+  if (!decoded || decoded->find('\0') != std::string::npos) return std::nullopt;
 
   std::vector<std::string_view> parts;
-  std::string_view rest(decoded);
+  std::string_view rest(*decoded);
   while (!rest.empty()) {
     size_t slash = rest.find('/');
     std::string_view part = rest.substr(0, slash);

@@ -1,7 +1,7 @@
 #include <string>
 
 #include "lib/smtp/address.h"
-#include "lib/smtp/base64.h"
+#include "lib/encoding/base64.h"
 #include "lib/smtp/connection.h"
 #include "lib/smtp/data.h"
 #include "lib/smtp/reply.h"
@@ -83,7 +83,7 @@ class Exchange {
     std::string command = "AUTH " + start->mechanism;
     if (start->initialResponse) {
       command += ' ';
-      command += start->initialResponse->empty() ? "=" : Base64Encode(*start->initialResponse);
+      command += start->initialResponse->empty() ? "=" : encoding::Base64Encode(*start->initialResponse);
     }
     auto reply = Command(command);
     for (;;) {
@@ -93,11 +93,11 @@ class Exchange {
         return {};
       }
       if (reply->code != 334) return errors::Fail(Cancel(Unexpected("reply to AUTH " + start->mechanism, *reply)));
-      auto challenge = Base64Decode(reply->Text());
+      auto challenge = encoding::Base64Decode(reply->Text());
       if (!challenge) return errors::Fail(Cancel(errors::New("smtp: the server's AUTH challenge is not valid base64")));
       auto answer = auth.Next(*challenge, true);
       if (!answer) return errors::Fail(Cancel(answer.error()));
-      reply = Command(Base64Encode(answer->value_or("")));
+      reply = Command(encoding::Base64Encode(answer->value_or("")));
     }
   }
 

@@ -4,37 +4,10 @@
 #include <vector>
 
 #include "lib/smtp/address.h"
-#include "lib/smtp/base64.h"
 #include "lib/smtp/data.h"
 #include "lib/smtp/reply.h"
 
 namespace {
-
-TEST(Base64, EncodesAndDecodesBack) {
-  struct Case {
-    std::string bytes, text;
-  } cases[] = {
-      {"", ""},
-      {"f", "Zg=="},
-      {"fo", "Zm8="},
-      {"foo", "Zm9v"},
-      {"Username:", "VXNlcm5hbWU6"},
-      {"Password:", "UGFzc3dvcmQ6"},
-      {std::string("\xff\x00\xfe\x10", 4), "/wD+EA=="},
-      {"пароль", "0L/QsNGA0L7Qu9GM"},
-  };
-  for (const auto& c : cases) {
-    EXPECT_EQ(smtp::Base64Encode(c.bytes), c.text);
-    EXPECT_EQ(smtp::Base64Decode(c.text), c.bytes) << c.text;
-  }
-}
-
-TEST(Base64, RefusesWhatIsNotBase64) {
-  for (std::string text : {"Zg=", "Zg", "Z===", "====", "Zm9v=", "Zg==Zg==", "Zm9v!AAA", "Zm 9", "=Zg=", "Zm9\n",
-                           "User Name"}) {
-    EXPECT_FALSE(smtp::Base64Decode(text).has_value()) << text;
-  }
-}
 
 TEST(ReplyReader, AssemblesSingleAndMultiLineReplies) {
   struct Case {

@@ -1,9 +1,9 @@
-#include "lib/smtp/base64.h"
+#include "lib/encoding/base64.h"
 
 #include <array>
 #include <cstdint>
 
-namespace smtp {
+namespace encoding {
 namespace {
 
 constexpr std::string_view kAlphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
@@ -66,4 +66,4 @@ std::optional<std::string> Base64Decode(std::string_view text) {
   return out;
 }
 
-}  // namespace smtp
+}  // namespace encoding
