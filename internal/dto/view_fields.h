@@ -8,36 +8,36 @@
 #include "lib/view/value.h"
 
 template <>
-struct view::Fields<dto::ArticleDTO> {
-  static constexpr auto table = view::FieldTable{
-      view::Field{"ID", &dto::ArticleDTO::ID},
-      view::Field{"URL", &dto::ArticleDTO::URL},
-      view::Field{"Title", &dto::ArticleDTO::Title},
-      view::Field{"PublishTime", &dto::ArticleDTO::PublishTime},
-      view::Field{"Text", &dto::ArticleDTO::Text},
-      view::Field{"Image", &dto::ArticleDTO::Image},
-      view::Field{"MetaKeywords", &dto::ArticleDTO::MetaKeywords},
-      view::Field{"MetaDescription", &dto::ArticleDTO::MetaDescription},
+struct record::Fields<dto::ArticleDTO> {
+  static constexpr auto table = record::FieldTable{
+      record::Field{"ID", &dto::ArticleDTO::ID},
+      record::Field{"URL", &dto::ArticleDTO::URL},
+      record::Field{"Title", &dto::ArticleDTO::Title},
+      record::Field{"PublishTime", &dto::ArticleDTO::PublishTime},
+      record::Field{"Text", &dto::ArticleDTO::Text},
+      record::Field{"Image", &dto::ArticleDTO::Image},
+      record::Field{"MetaKeywords", &dto::ArticleDTO::MetaKeywords},
+      record::Field{"MetaDescription", &dto::ArticleDTO::MetaDescription},
   };
 };
 
 template <>
-struct view::Fields<dto::ArticlePreviewDTO> {
-  static constexpr auto table = view::FieldTable{
-      view::Field{"ID", &dto::ArticlePreviewDTO::ID},
-      view::Field{"URL", &dto::ArticlePreviewDTO::URL},
-      view::Field{"Title", &dto::ArticlePreviewDTO::Title},
-      view::Field{"PublishTime", &dto::ArticlePreviewDTO::PublishTime},
-      view::Field{"PreviewText", &dto::ArticlePreviewDTO::PreviewText},
-      view::Field{"Image", &dto::ArticlePreviewDTO::Image},
+struct record::Fields<dto::ArticlePreviewDTO> {
+  static constexpr auto table = record::FieldTable{
+      record::Field{"ID", &dto::ArticlePreviewDTO::ID},
+      record::Field{"URL", &dto::ArticlePreviewDTO::URL},
+      record::Field{"Title", &dto::ArticlePreviewDTO::Title},
+      record::Field{"PublishTime", &dto::ArticlePreviewDTO::PublishTime},
+      record::Field{"PreviewText", &dto::ArticlePreviewDTO::PreviewText},
+      record::Field{"Image", &dto::ArticlePreviewDTO::Image},
   };
 };
 
 template <>
-struct view::Fields<dto::TagDTO> {
-  static constexpr auto table = view::FieldTable{
-      view::Field{"ID", &dto::TagDTO::ID},
-      view::Field{"URL", &dto::TagDTO::URL},
-      view::Field{"Tag", &dto::TagDTO::Tag},
+struct record::Fields<dto::TagDTO> {
+  static constexpr auto table = record::FieldTable{
+      record::Field{"ID", &dto::TagDTO::ID},
+      record::Field{"URL", &dto::TagDTO::URL},
+      record::Field{"Tag", &dto::TagDTO::Tag},
   };
 };

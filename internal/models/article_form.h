@@ -3,10 +3,9 @@
 #include <cstdint>
 #include <map>
 #include <string>
-#include <string_view>
-#include <tuple>
-#include <utility>
 #include <vector>
+
+#include "lib/record/fields.h"
 
 namespace models {
 
@@ -26,20 +25,26 @@ struct ArticleForm {
   std::map<int64_t, bool> ActiveTags;  // tag ids shown as checked
 };
 
-// The key each field is posted under, in field order. ID has no posted name
-// and is matched by its own; ActiveTags is never posted.
-inline constexpr auto kArticleFormPostedNames = std::tuple{
-    std::pair{std::string_view{"ID"}, &ArticleForm::ID},
-    std::pair{std::string_view{"title"}, &ArticleForm::Title},
-    std::pair{std::string_view{"image"}, &ArticleForm::Image},
-    std::pair{std::string_view{"url"}, &ArticleForm::URL},
-    std::pair{std::string_view{"text"}, &ArticleForm::Text},
-    std::pair{std::string_view{"preview_text"}, &ArticleForm::PreviewText},
-    std::pair{std::string_view{"meta_keywords"}, &ArticleForm::MetaKeywords},
-    std::pair{std::string_view{"meta_description"}, &ArticleForm::MetaDescription},
-    std::pair{std::string_view{"is_active"}, &ArticleForm::IsActive},
-    std::pair{std::string_view{"publish_time"}, &ArticleForm::PublishTime},
-    std::pair{std::string_view{"tag"}, &ArticleForm::Tags},
-};
-
 }  // namespace models
+
+// Field order is the order in which validation reports; ID has no posted
+// name and is matched by its own; ActiveTags is never posted.
+template <>
+struct record::Fields<models::ArticleForm> {
+  using F = models::ArticleForm;
+  static constexpr std::string_view name = "ArticleForm";
+  static constexpr auto table = record::FieldTable{
+      record::Field{"ID", &F::ID},
+      record::Field{"Title", &F::Title, "title", "required,max=255"},
+      record::Field{"Image", &F::Image, "image", "uri,max=255"},
+      record::Field{"URL", &F::URL, "url", "required,max=255"},
+      record::Field{"Text", &F::Text, "text", "required"},
+      record::Field{"PreviewText", &F::PreviewText, "preview_text", "max=255"},
+      record::Field{"MetaKeywords", &F::MetaKeywords, "meta_keywords", "max=255"},
+      record::Field{"MetaDescription", &F::MetaDescription, "meta_description", "max=255"},
+      record::Field{"IsActive", &F::IsActive, "is_active"},
+      record::Field{"PublishTime", &F::PublishTime, "publish_time", "required"},
+      record::Field{"Tags", &F::Tags, "tag"},
+      record::Field{"ActiveTags", &F::ActiveTags, record::kNotPosted},
+  };
+};

@@ -2,9 +2,8 @@
 
 #include <cstdint>
 #include <string>
-#include <string_view>
-#include <tuple>
-#include <utility>
+
+#include "lib/record/fields.h"
 
 namespace models {
 
@@ -15,12 +14,16 @@ struct TagForm {
   std::string URL;
 };
 
-// The key each field is posted under, in field order. ID has no posted name
-// and is matched by its own.
-inline constexpr auto kTagFormPostedNames = std::tuple{
-    std::pair{std::string_view{"ID"}, &TagForm::ID},
-    std::pair{std::string_view{"tag"}, &TagForm::Tag},
-    std::pair{std::string_view{"url"}, &TagForm::URL},
-};
-
 }  // namespace models
+
+// ID has no posted name and is matched by its own.
+template <>
+struct record::Fields<models::TagForm> {
+  using F = models::TagForm;
+  static constexpr std::string_view name = "TagForm";
+  static constexpr auto table = record::FieldTable{
+      record::Field{"ID", &F::ID},
+      record::Field{"Tag", &F::Tag, "tag", "required,max=255"},
+      record::Field{"URL", &F::URL, "url", "required,max=255"},
+  };
+};

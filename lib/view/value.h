@@ -25,6 +25,7 @@
 #include <vector>
 
 #include "lib/errors/error.h"
+#include "lib/record/fields.h"
 
 namespace view {
 
@@ -37,32 +38,8 @@ struct Html {
   std::string text;
 };
 
-// A field table per record type, specialised by the type's owner:
-//
-//   template <> struct view::Fields<dto::TagDTO> {
-//     static constexpr auto table = view::FieldTable{
-//         view::Field{"ID", &dto::TagDTO::ID},
-//         view::Field{"Tag", &dto::TagDTO::Tag},
-//     };
-//   };
-template <class T>
-struct Fields;
-
-template <class T>
-concept Record = requires { Fields<T>::table; };
-
-template <class T, class M>
-struct Field {
-  std::string_view name;
-  M T::*member;
-  constexpr Field(std::string_view n, M T::*m) : name(n), member(m) {}
-};
-
-template <class... F>
-struct FieldTable {
-  std::tuple<F...> fields;
-  constexpr FieldTable(F... f) : fields(f...) {}
-};
+// Records are shown through their field table (lib/record/fields.h).
+using record::Record;
 
 // Type descriptors behind the type-erased kinds. One constant instance per
 // C++ type, so a Value carries a plain pointer to it.
@@ -243,7 +220,7 @@ bool RecordField(const void* obj, std::string_view name, Value& out) {
   const T& r = *static_cast<const T*>(obj);
   return std::apply(
       [&](const auto&... f) { return ((f.name == name ? (out = Value::Borrow(r.*(f.member)), true) : false) || ...); },
-      Fields<T>::table.fields);
+      record::Fields<T>::table.fields);
 }
 template <class T>
 inline constexpr RecordType kRecordType{&RecordField<T>};
@@ -314,7 +291,7 @@ Value Value::Borrow(const M& x) {
   } else if constexpr (Record<M>) {
     return MakeObject(Kind::Record, &x, &detail::kRecordType<M>);
   } else {
-    static_assert(detail::kAlwaysFalse<M>, "view: this type cannot be shown in a template; give it a view::Fields table");
+    static_assert(detail::kAlwaysFalse<M>, "view: this type cannot be shown in a template; give it a record::Fields table");
   }
 }
 

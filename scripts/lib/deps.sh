@@ -22,10 +22,12 @@ deps_install() {
   "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends "${missing[@]}" >/dev/null
 }
 
-# Configures and builds into build/ with every core the machine has.
+# Configures and builds into build/ (or $BLOG_BUILD_DIR) with every core the
+# machine has (or $BLOG_BUILD_JOBS).
+BLOG_BUILD_DIR=${BLOG_BUILD_DIR:-$BLOG_ROOT/build}
 blog_build() {
-  cmake -S "$BLOG_ROOT" -B "$BLOG_ROOT/build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-  cmake --build "$BLOG_ROOT/build" -j "$(nproc)"
+  cmake -S "$BLOG_ROOT" -B "$BLOG_BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+  cmake --build "$BLOG_BUILD_DIR" -j "${BLOG_BUILD_JOBS:-$(nproc)}"
 }
 
 # A TCP port that nothing listens on right now.

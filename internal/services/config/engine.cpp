@@ -21,11 +21,11 @@ struct DateTime {
 }  // namespace config
 
 template <>
-struct view::Fields<config::DateTime> {
-  static constexpr auto table = view::FieldTable{
-      view::Field{"Year", &config::DateTime::Year},     view::Field{"Month", &config::DateTime::Month},
-      view::Field{"Day", &config::DateTime::Day},       view::Field{"Hour", &config::DateTime::Hour},
-      view::Field{"Minute", &config::DateTime::Minute}, view::Field{"Second", &config::DateTime::Second},
+struct record::Fields<config::DateTime> {
+  static constexpr auto table = record::FieldTable{
+      record::Field{"Year", &config::DateTime::Year},     record::Field{"Month", &config::DateTime::Month},
+      record::Field{"Day", &config::DateTime::Day},       record::Field{"Hour", &config::DateTime::Hour},
+      record::Field{"Minute", &config::DateTime::Minute}, record::Field{"Second", &config::DateTime::Second},
   };
 };
 

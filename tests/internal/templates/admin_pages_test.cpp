@@ -9,7 +9,8 @@
 #include <vector>
 
 #include "internal/dto/view_fields.h"
-#include "internal/models/view_fields.h"
+#include "internal/models/article_form.h"
+#include "internal/models/tag_form.h"
 #include "tests/internal/templates/html_probe.h"
 #include "tests/internal/templates/pages_fixture.h"
 

@@ -28,11 +28,11 @@ struct Post {
 }  // namespace
 
 template <>
-struct view::Fields<Post> {
-  static constexpr auto table = view::FieldTable{
-      view::Field{"ID", &Post::ID},         view::Field{"Title", &Post::Title},
-      view::Field{"Active", &Post::Active}, view::Field{"Views", &Post::Views},
-      view::Field{"Labels", &Post::Labels}, view::Field{"Checked", &Post::Checked},
+struct record::Fields<Post> {
+  static constexpr auto table = record::FieldTable{
+      record::Field{"ID", &Post::ID},         record::Field{"Title", &Post::Title},
+      record::Field{"Active", &Post::Active}, record::Field{"Views", &Post::Views},
+      record::Field{"Labels", &Post::Labels}, record::Field{"Checked", &Post::Checked},
   };
 };
 
