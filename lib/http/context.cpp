@@ -1,6 +1,7 @@
 #include "lib/http/context.h"
 
 #include "lib/http/exchange.h"
+#include "lib/http/pipeline.h"
 #include "lib/strings/ascii.h"
 
 namespace http {
@@ -25,9 +26,10 @@ void Context::Set(std::string_view header, std::string value) {
 }
 
 errors::Result<> Context::Render(std::string_view name, const view::Map& data, std::string_view layout) {
-  std::string& out = exchange_->RenderBuffer();
+  if (!pipeline_->views) return errors::Fail(errors::New("render: no views are configured"));
+  std::string& out = *render_buffer_;
   out.clear();
-  if (auto rendered = exchange_->Render(out, name, data, layout); !rendered) return rendered;
+  if (auto rendered = pipeline_->views->Render(out, name, data, layout); !rendered) return rendered;
   response_->content_type = "text/html; charset=utf-8";
   std::swap(response_->body, out);  // both buffers keep their capacity for later requests
   return {};
@@ -39,7 +41,7 @@ errors::Result<> Context::Redirect(std::string_view location, int code) {
   return {};
 }
 
-errors::Result<> Context::Next() { return exchange_->Next(*this); }
+errors::Result<> Context::Next() { return pipeline_->chain.Next(*this); }
 
 void Context::RunBlocking(context::Lane lane, void (*fn)(void*), void* arg) const {
   exchange_->RunBlocking(lane, fn, arg);

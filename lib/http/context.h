@@ -9,6 +9,7 @@
 #include "lib/context/context.h"
 #include "lib/errors/error.h"
 #include "lib/http/method.h"
+#include "lib/http/response.h"
 
 namespace view {
 class Map;
@@ -17,22 +18,7 @@ class Map;
 namespace http {
 
 class Exchange;
-
-// The response a request builds. It belongs to the connection and is reused
-// from one request to the next, so its buffers keep their capacity.
-struct Response {
-  int status = 200;
-  std::string content_type;  // empty: none is sent (or the plain-text default for a body)
-  std::vector<std::pair<std::string, std::string>> headers;
-  std::string body;
-
-  void Reset() {
-    status = 200;
-    content_type.clear();
-    headers.clear();
-    body.clear();
-  }
-};
+struct Pipeline;
 
 // One request on its way through the chain: what the client sent, the
 // response being built, and the means to pass the request on (`Next`) or to
@@ -67,9 +53,17 @@ class Context final : public context::Context {
   // returns what that entry returned.
   errors::Result<> Next();
 
-  Context(Exchange& exchange, Method method, std::string_view path, std::string_view query,
-          std::string_view body, Response& response)
-      : exchange_(&exchange), method_(method), path_(path), query_(query), body_(body), response_(&response) {}
+  // `render_buffer` is the connection's scratch space for pages.
+  Context(const Pipeline& pipeline, Exchange& exchange, Method method, std::string_view path,
+          std::string_view query, std::string_view body, Response& response, std::string& render_buffer)
+      : pipeline_(&pipeline),
+        exchange_(&exchange),
+        method_(method),
+        path_(path),
+        query_(query),
+        body_(body),
+        response_(&response),
+        render_buffer_(&render_buffer) {}
 
   // Chain position and route parameters, kept by the chain walker.
   size_t next_entry = 0;
@@ -80,12 +74,14 @@ class Context final : public context::Context {
   void RunBlocking(context::Lane lane, void (*fn)(void*), void* arg) const override;
 
  private:
+  const Pipeline* pipeline_;
   Exchange* exchange_;
   Method method_;
   std::string_view path_;
   std::string_view query_;
   std::string_view body_;
   Response* response_;
+  std::string* render_buffer_;
 };
 
 }  // namespace http

@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <ctime>
 #include <exception>
+#include <optional>
 #include <thread>
 #include <vector>
 
@@ -25,9 +26,10 @@
 #include <boost/beast/core/tcp_stream.hpp>
 #include <boost/beast/http.hpp>
 
-#include "lib/http/chain.h"
-#include "lib/http/context.h"
 #include "lib/http/exchange.h"
+#include "lib/http/handle_request.h"
+#include "lib/http/pipeline.h"
+#include "lib/http/response.h"
 #include "lib/http/static_files.h"
 #include "lib/strings/ascii.h"
 
@@ -40,7 +42,6 @@ using tcp = asio::ip::tcp;
 
 namespace {
 
-constexpr std::string_view kPlainText = "text/plain; charset=utf-8";
 // Stacks of the connection coroutines; pages render a few levels deep at most.
 constexpr size_t kCoroutineStack = 256 * 1024;
 
@@ -61,21 +62,6 @@ std::string_view DateHeader() {
 
 std::string_view ToView(beast::string_view text) { return {text.data(), text.size()}; }
 
-// The path and query of a request target; an absolute-form target
-// ("http://host/path") is reduced to its path.
-void SplitTarget(std::string_view target, std::string_view& path, std::string_view& query) {
-  if (!target.starts_with('/')) {
-    size_t scheme = target.find("://");
-    if (scheme != std::string_view::npos) {
-      size_t slash = target.find('/', scheme + 3);
-      target = slash == std::string_view::npos ? std::string_view("/") : target.substr(slash);
-    }
-  }
-  size_t question = target.find('?');
-  path = target.substr(0, question);
-  query = question == std::string_view::npos ? std::string_view() : target.substr(question + 1);
-}
-
 // The cores this process may run on (its affinity mask, not the machine's).
 int UsableCores() {
   cpu_set_t set;
@@ -91,24 +77,10 @@ void RaiseOpenFileLimit() {
   setrlimit(RLIMIT_NOFILE, &limit);
 }
 
-errors::Error ErrorFromException(std::exception_ptr failure) {
-  try {
-    std::rethrow_exception(failure);
-  } catch (const errors::Error& error) {
-    return error;
-  } catch (const std::exception& e) {
-    return errors::New(e.what());
-  } catch (...) {
-    return errors::New("unknown exception");
-  }
-}
-
 }  // namespace
 
 struct Server::Impl {
-  Settings settings;
-  Chain chain;
-  bool recover = false;
+  Pipeline pipeline;
 
   // One event loop per I/O thread; the acceptor lives on the first and hands
   // connections to the loops in turn, so no loop is shared between threads.
@@ -124,7 +96,9 @@ struct Server::Impl {
   std::atomic<bool> stopping{false};
   std::vector<asio::executor_work_guard<asio::io_context::executor_type>> keep_running;
 
-  explicit Impl(Settings s) : settings(std::move(s)) {
+  explicit Impl(Settings settings) {
+    pipeline.views = std::move(settings.views);
+    pipeline.error_handler = std::move(settings.error_handler);
     int threads = settings.io_threads > 0 ? settings.io_threads : UsableCores();
     for (int i = 0; i < threads; ++i) {
       loops.push_back(std::make_unique<Loop>());
@@ -159,16 +133,6 @@ class Session final : public Exchange {
     return ToView(it->value());
   }
 
-  errors::Result<> Next(Context& ctx) override { return server_.chain.Next(ctx); }
-
-  errors::Result<> Render(std::string& out, std::string_view name, const view::Map& data,
-                          std::string_view layout) override {
-    if (!server_.settings.views) return errors::Fail(errors::New("render: no views are configured"));
-    return server_.settings.views->Render(out, name, data, layout);
-  }
-
-  std::string& RenderBuffer() override { return render_buffer_; }
-
   // Runs `fn` on the lane's threads while this connection's coroutine waits;
   // the I/O thread serves other connections meanwhile.
   void RunBlocking(context::Lane lane, void (*fn)(void*), void* arg) override {
@@ -195,11 +159,6 @@ class Session final : public Exchange {
  private:
   using Request = bhttp::request<bhttp::string_body>;
 
-  // Walks the chain for one request and leaves its answer in response_.
-  void Handle(Method method, std::string_view path, std::string_view query, std::string_view body);
-  // Answers a request that could not be read (400, 413, 431) through the error handler.
-  void HandleUnreadable(int status, std::string message);
-  void HandleError(Context& ctx, const errors::Error& error);
   bool Write(bool keep_alive, bool head, unsigned version);
   // Answers a request that cannot be read, then closes the connection.
   void Refuse(int status, std::string message, unsigned version);
@@ -213,51 +172,6 @@ class Session final : public Exchange {
   std::string render_buffer_;
   bhttp::response<bhttp::string_body> wire_;
 };
-
-void Session::HandleError(Context& ctx, const errors::Error& error) {
-  errors::Result<> handled;
-  try {
-    if (server_.settings.error_handler) {
-      handled = server_.settings.error_handler(ctx, error);
-    } else {
-      response_.status = error.Status().value_or(500);
-      response_.content_type = kPlainText;
-      response_.body = error.Message();
-    }
-  } catch (...) {
-    handled = errors::Fail(ErrorFromException(std::current_exception()));
-  }
-  if (!handled) {
-    response_.status = 500;
-    if (response_.body.empty()) {
-      response_.content_type = kPlainText;
-      response_.body = "Internal Server Error";
-    }
-  }
-}
-
-void Session::Handle(Method method, std::string_view path, std::string_view query, std::string_view body) {
-  response_.Reset();
-  Context ctx(*this, method, path, query, body, response_);
-  errors::Result<> result;
-  if (server_.recover) {
-    try {
-      result = server_.chain.Next(ctx);
-    } catch (...) {
-      result = errors::Fail(ErrorFromException(std::current_exception()));
-    }
-  } else {
-    result = server_.chain.Next(ctx);
-  }
-  if (!result) HandleError(ctx, result.error());
-}
-
-void Session::HandleUnreadable(int status, std::string message) {
-  request_ = nullptr;
-  response_.Reset();
-  Context ctx(*this, Method::Get, "/", {}, {}, response_);
-  HandleError(ctx, errors::StatusError(status, std::move(message)));
-}
 
 bool Session::Write(bool keep_alive, bool head, unsigned version) {
   wire_ = {};
@@ -282,7 +196,8 @@ bool Session::Write(bool keep_alive, bool head, unsigned version) {
 }
 
 void Session::Refuse(int status, std::string message, unsigned version) {
-  HandleUnreadable(status, std::move(message));
+  request_ = nullptr;
+  HandleUnreadable(server_.pipeline, *this, status, std::move(message), response_, render_buffer_);
   Write(false, false, version);
   // Read what the client is still sending for a while before closing, so the
   // close does not reset the connection before the client has read the answer.
@@ -339,9 +254,7 @@ void Session::Run() {
       if (!Write(keep_alive, false, request.version())) return;
       continue;
     }
-    std::string_view path, query;
-    SplitTarget(ToView(request.target()), path, query);
-    Handle(*method, path, query, request.body());
+    Handle(server_.pipeline, *this, *method, ToView(request.target()), request.body(), response_, render_buffer_);
     const bool head = *method == Method::Head;
     const unsigned version = request.version();
     request_ = nullptr;
@@ -411,8 +324,8 @@ void Server::Impl::Accept(asio::yield_context yield) {
 }
 
 Server::Server(Settings settings) : impl_(std::make_unique<Impl>(std::move(settings))) {
-  if (impl_->settings.views) {
-    if (auto loaded = impl_->settings.views->Load(); !loaded) {
+  if (impl_->pipeline.views) {
+    if (auto loaded = impl_->pipeline.views->Load(); !loaded) {
       std::string line = "views: " + loaded.error().Message() + "\n";
       std::fwrite(line.data(), 1, line.size(), stdout);
       std::fflush(stdout);
@@ -427,7 +340,7 @@ Server::~Server() {
 }
 
 void Server::Add(Methods methods, std::string_view pattern, Handler handler) {
-  impl_->chain.AddRoute(methods, pattern, std::move(handler));
+  impl_->pipeline.chain.AddRoute(methods, pattern, std::move(handler));
 }
 
 void Server::Group::Add(Methods methods, std::string_view pattern, Handler handler) {
@@ -435,19 +348,21 @@ void Server::Group::Add(Methods methods, std::string_view pattern, Handler handl
 }
 
 Server::Group Server::MakeGroup(std::string_view prefix, Handler middleware) {
-  impl_->chain.AddPrefix(kAllMethods, prefix, true, std::move(middleware));
+  impl_->pipeline.chain.AddPrefix(kAllMethods, prefix, true, std::move(middleware));
   return Group(*this, std::string(prefix));
 }
 
-void Server::Use(Handler middleware) { impl_->chain.AddPrefix(kAllMethods, "", true, std::move(middleware)); }
+void Server::Use(Handler middleware) {
+  impl_->pipeline.chain.AddPrefix(kAllMethods, "", true, std::move(middleware));
+}
 
 // The static files match every path, so they do not count as a route when the
 // end of the chain picks 404 or 405: POST on a path no route has is not found.
 void Server::Static(std::string_view prefix, std::string root) {
-  impl_->chain.AddPrefix(kGetAndHead, prefix, true, StaticFiles(std::string(prefix), std::move(root)));
+  impl_->pipeline.chain.AddPrefix(kGetAndHead, prefix, true, StaticFiles(std::string(prefix), std::move(root)));
 }
 
-void Server::UseRecovery() { impl_->recover = true; }
+void Server::UseRecovery() { impl_->pipeline.recover = true; }
 
 errors::Result<uint16_t> Server::Bind(std::string_view address) {
   size_t colon = address.rfind(':');

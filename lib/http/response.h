@@ -1,0 +1,29 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace http {
+
+// Sent for a body that names no content type of its own.
+inline constexpr std::string_view kPlainText = "text/plain; charset=utf-8";
+
+// The response a request builds. It belongs to the connection and is reused
+// from one request to the next, so its buffers keep their capacity.
+struct Response {
+  int status = 200;
+  std::string content_type;  // empty: none is sent (or the plain-text default for a body)
+  std::vector<std::pair<std::string, std::string>> headers;
+  std::string body;
+
+  void Reset() {
+    status = 200;
+    content_type.clear();
+    headers.clear();
+    body.clear();
+  }
+};
+
+}  // namespace http
