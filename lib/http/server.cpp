@@ -22,6 +22,7 @@
 #include <boost/asio/spawn.hpp>
 #include <boost/asio/steady_timer.hpp>
 #include <boost/asio/thread_pool.hpp>
+#include <boost/context/protected_fixedsize_stack.hpp>
 #include <boost/beast/core/flat_buffer.hpp>
 #include <boost/beast/core/tcp_stream.hpp>
 #include <boost/beast/http.hpp>
@@ -41,9 +42,6 @@ namespace bhttp = boost::beast::http;
 using tcp = asio::ip::tcp;
 
 namespace {
-
-// Stacks of the connection coroutines; pages render a few levels deep at most.
-constexpr size_t kCoroutineStack = 256 * 1024;
 
 // "Sun, 06 Nov 1994 08:49:37 GMT", made at most once a second per thread.
 std::string_view DateHeader() {
@@ -307,8 +305,9 @@ void Server::Impl::Accept(asio::yield_context yield) {
       }
       try {
         auto executor = socket.get_executor();
+        // The page below the stack is inaccessible: an overflow faults at once.
         asio::spawn(
-            executor, std::allocator_arg, boost::context::fixedsize_stack(kCoroutineStack),
+            executor, std::allocator_arg, boost::context::protected_fixedsize_stack(kCoroutineStack),
             [this, &loop, s = std::move(socket)](asio::yield_context session_yield) mutable {
               RunSession(loop, std::move(s), session_yield);
             },

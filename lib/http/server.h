@@ -24,6 +24,9 @@ struct Settings {
 inline constexpr size_t kHeaderLimit = 4096;
 inline constexpr size_t kBodyLimit = 4 * 1024 * 1024;
 inline constexpr size_t kMaxConnections = 262144;
+// The stack each connection's requests run on (handlers, rendering); blocking
+// work runs on the lanes' threads instead.
+inline constexpr size_t kCoroutineStack = 256 * 1024;
 
 // The HTTP/1.1 server: a chain of routes and middleware tried in
 // registration order, over keep-alive connections on IPv4.

@@ -3,9 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <future>
+#include <sstream>
 #include <stdexcept>
 #include <thread>
 
@@ -19,6 +21,44 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr int kIoThreads = 2;
+
+struct Mapping {
+  unsigned long start = 0, end = 0;
+  std::string access;  // "rw-p", "---p", ...
+};
+
+std::vector<Mapping> ProcessMappings() {
+  std::vector<Mapping> mappings;
+  std::ifstream maps("/proc/self/maps");
+  for (std::string line; std::getline(maps, line);) {
+    Mapping m;
+    char access[5] = {};
+    if (std::sscanf(line.c_str(), "%lx-%lx %4s", &m.start, &m.end, access) == 3) {
+      m.access = access;
+      mappings.push_back(m);
+    }
+  }
+  return mappings;
+}
+
+// Answers with the access of the mapping right below the one that holds the
+// handler's frame, and how far that frame lies above the mapping's low end.
+errors::Result<> DescribeStack(Context& ctx) {
+  int frame = 0;
+  const auto here = reinterpret_cast<unsigned long>(&frame);
+  const std::vector<Mapping> mappings = ProcessMappings();
+  const Mapping* holder = nullptr;
+  for (const Mapping& m : mappings) {
+    if (m.start <= here && here < m.end) holder = &m;
+  }
+  if (holder == nullptr) return errors::Fail(errors::New("the frame lies in no mapping"));
+  std::string below = "unmapped";
+  for (const Mapping& m : mappings) {
+    if (m.end == holder->start) below = m.access;
+  }
+  ctx.SendString(below + " " + std::to_string(here - holder->start));
+  return {};
+}
 
 // A server in this process with a small route table, a static folder and an
 // error handler that shows what reached it.
@@ -93,6 +133,7 @@ class ServerTest : public testing::Test {
       return {};
     });
     s.Get("/redirect", [](Context& ctx) { return ctx.Redirect("/admin"); });
+    s.Get("/stack", DescribeStack);
     auto admin = s.MakeGroup("/admin", [](Context& ctx) -> errors::Result<> {
       if (ctx.Get("X-Pass") != "yes") {
         ctx.Status(401);
@@ -305,6 +346,20 @@ TEST_F(ServerTest, MalformedRequestGetsBadRequest) {
   testnet::Response response = testnet::SendRaw(port_, "GET / HTTP/1.1\r\nHost x\r\n\r\n");
   EXPECT_EQ(response.status, 400);
   EXPECT_EQ(response.body, "E:Bad Request");
+}
+
+// Handlers run on a stack of kCoroutineStack bytes with an inaccessible page
+// right below it, so running past its end faults at once instead of writing
+// over whatever memory lies there.
+TEST_F(ServerTest, CoroutineStackEndsAtAGuardPage) {
+  testnet::Response response = testnet::Get(port_, "/stack");
+  ASSERT_EQ(response.status, 200) << response.body;
+  std::istringstream description(response.body);
+  std::string below;
+  size_t depth = 0;
+  description >> below >> depth;
+  EXPECT_EQ(below, "---p") << response.body;
+  EXPECT_LT(depth, kCoroutineStack) << response.body;
 }
 
 // With more requests blocked in store-like calls than there are I/O threads,
