@@ -5,7 +5,7 @@ BLOG_PACKAGES=(
   build-essential cmake ninja-build pkg-config git
   libboost1.81-all-dev libboost-json1.81-dev libboost-url1.81-dev
   libmariadb-dev libssl-dev libicu-dev libgtest-dev
-  mariadb-server mariadb-client
+  mariadb-server mariadb-client libjs-chart.js
 )
 BLOG_TEST_PACKAGES=(python3-aiosmtpd openssl curl)
 
