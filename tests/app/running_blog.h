@@ -31,6 +31,7 @@ class RunningBlogTest : public smtptest::ServersTest {
     lines.insert(lines.end(), {"APP_PORT=" + std::to_string(port_), "SMTP_HOST=localhost", "SMTP_PORT=" + smtp_port,
                                "SMTP_USER=" + servers.user, "SMTP_PASSWORD=" + servers.password,
                                "ADMIN_EMAIL=" + recipient_});
+    lines.insert(lines.end(), extra_config_.begin(), extra_config_.end());
     return lines;
   }
 
@@ -46,6 +47,7 @@ class RunningBlogTest : public smtptest::ServersTest {
   std::optional<smtptest::Received> Mail() const { return smtptest::FindMessage(servers, "plain", recipient_); }
   testnet::Response Page(const std::string& path) const { return testnet::Get(port_, path); }
 
+  std::vector<std::string> extra_config_;  // lines added after the usual ones
   std::unique_ptr<testdb::Database> database_;
   std::unique_ptr<testnet::AppProcess> app_;
   std::string recipient_;

@@ -1,17 +1,52 @@
 #include "internal/services/router/router.h"
 
+#include "internal/services/handler/admin/article/article.h"
+#include "internal/services/handler/admin/tag/tag.h"
 #include "internal/services/handler/article/article.h"
 #include "internal/services/handler/main_page/main_page.h"
 #include "internal/services/handler/tag/tag.h"
+#include "lib/http/basic_auth.h"
+#include "lib/http/context.h"
+#include "lib/http/same_origin.h"
 #include "lib/http/server.h"
+#include "lib/metrics/chart_script.h"
+#include "lib/metrics/page.h"
 
 namespace router {
+namespace {
+
+constexpr const char* kCrossSiteRefused = "Запрос с другого сайта отклонён";
+
+// Registered for every method; answers an empty 200 and changes nothing.
+errors::Result<> NoArticleDelete(http::Context&) { return {}; }
+
+}  // namespace
 
 void ApplyRoutes(const interfaces::IApp& app) {
   http::Server& server = app.GetServer();
   server.Get("/", handler::MainPageHandler(app));
   server.Get("/tag/:tag", handler::TagHandler(app));
   server.Get("/article/:article", handler::ArticleHandler(app));
+
+  const interfaces::IEnv& env = app.GetEnvService();
+  const std::string& user = env.GetAdminUser();
+  const std::string& password = env.GetAdminPassword();
+  if (user.empty() || password.empty()) return;
+
+  http::Server::Group admin =
+      server.MakeGroup("/admin", http::BasicAuth({.users = {{user, password}}, .realm = "Restricted"}));
+  // Behind the password: changes only from the blog's own pages.
+  server.MakeGroup("/admin", http::SameOrigin(kCrossSiteRefused));
+  admin.Get("/metrics", metrics::MetricsPage());
+  admin.Get("/metrics/chart.js", metrics::ChartScript());
+  admin.Get("/", handler::admin::ArticleHandler(app));
+  admin.All("/article/add", handler::admin::AddArticleHandler(app));
+  admin.All("/article/edit/:id<int>", handler::admin::EditArticleHandler(app));
+  admin.All("/article/delete/:id<int>", NoArticleDelete);
+  admin.Get("/tag", handler::admin::TagHandler(app));
+  admin.All("/tag/add", handler::admin::AddTagHandler(app));
+  admin.All("/tag/edit/:id<int>", handler::admin::EditTagHandler(app));
+  admin.All("/tag/delete/:id<int>", handler::admin::DeleteTagHandler(app));
 }
 
 }  // namespace router

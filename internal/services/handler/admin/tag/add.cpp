@@ -1,0 +1,14 @@
+#include "internal/services/handler/admin/tag/tag.h"
+#include "internal/services/handler/admin/tag/tag_form_page.h"
+
+namespace handler::admin {
+
+http::Handler AddTagHandler(const interfaces::IApp& app) {
+  return [&app](http::Context& ctx) -> errors::Result<> {
+    auto checker = MakeFormChecker();
+    if (!checker) return errors::Fail(checker.error());
+    return TagFormPage(ctx, app, *checker, models::TagForm{}, std::nullopt, "Добавление тега");
+  };
+}
+
+}  // namespace handler::admin

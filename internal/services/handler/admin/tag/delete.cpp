@@ -1,0 +1,30 @@
+#include "internal/dto/page_data.h"
+#include "internal/services/handler/admin/form_page.h"
+#include "internal/services/handler/admin/tag/tag.h"
+#include "lib/view/value.h"
+
+namespace handler::admin {
+
+// The tag is deleted on a post whether articles carry it or not; the page
+// only warns. An unknown id is an internal failure.
+http::Handler DeleteTagHandler(const interfaces::IApp& app) {
+  return [&app](http::Context& ctx) -> errors::Result<> {
+    auto id = RouteID(ctx);
+    if (!id) return errors::Fail(id.error());
+    const auto& tags = app.GetTagRepository();
+    auto tag = tags.GetByID(ctx, *id);
+    if (!tag) return errors::Fail(tag.error());
+    auto used = tags.IsUsed(ctx, *id);
+    if (!used) return errors::Fail(used.error());
+
+    if (ctx.GetMethod() == http::Method::Post) {
+      if (auto deleted = tags.Delete(ctx, *id); !deleted) return deleted;
+      return FlushAndRedirect(ctx, app.GetCacheService(), "/admin/tag");
+    }
+    dto::PageData data;
+    data.Set("tag", std::move(tag->Tag)).Set("used", *used).Set("section", "tag");
+    return ctx.Render("admin/tag_delete", data, "admin/_layout");
+  };
+}
+
+}  // namespace handler::admin

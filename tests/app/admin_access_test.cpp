@@ -1,0 +1,107 @@
+// Who gets into the administration area of the running blog, and the
+// metrics page behind it.
+#include <gtest/gtest.h>
+
+#include <boost/json/parse.hpp>
+#include <boost/json/value.hpp>
+
+#include "tests/app/admin_blog.h"
+
+namespace {
+
+using apptest::Has;
+
+class AdminAccessTest : public apptest::AdminBlogTest {
+ protected:
+  int64_t Executed() {
+    auto count = database_->StatusCounter("Com_stmt_execute");
+    EXPECT_TRUE(count.has_value());
+    return count.value_or(0);
+  }
+};
+
+TEST_F(AdminAccessTest, EveryGuardedPathAsksForCredentialsAndRunsNoStatement) {
+  StartApp();
+  const std::string right = encoding::Base64Encode(std::string(apptest::kAdminUser) + ":" + apptest::kAdminPassword);
+  const std::vector<std::string> refused_headers = {
+      "",
+      "Authorization: Basic",
+      "Authorization: Basic " + encoding::Base64Encode("author:s3cret"),
+      "Authorization: Basic " + encoding::Base64Encode("Author:" + std::string(apptest::kAdminPassword)),
+      "Authorization: Bearer " + right,
+      "Authorization: Basic " + right.substr(1),
+  };
+  const int64_t before = Executed();
+  for (const char* path : {"/admin", "/admin/", "/ADMIN/tag", "/administrator", "/admin-x", "/admin/metrics",
+                           "/admin/article/edit/1", "/admin/nosuch"}) {
+    for (const std::string& header : refused_headers) {
+      SCOPED_TRACE(std::string(path) + " with " + header);
+      std::vector<std::string> headers;
+      if (!header.empty()) headers.push_back(header);
+      for (const char* method : {"GET", "POST"}) {
+        testnet::Response answer = testnet::Request(port_, method, path, headers);
+        EXPECT_EQ(answer.status, 401);
+        EXPECT_EQ(answer.Header("WWW-Authenticate"), "basic realm=Restricted");
+        EXPECT_EQ(answer.body, "Unauthorized");
+      }
+    }
+  }
+  EXPECT_EQ(Executed(), before);
+  EXPECT_FALSE(Mail().has_value());
+  EXPECT_EQ(app_->Stderr(), "");
+
+  // The scheme in capitals is accepted; so is a password holding ":".
+  EXPECT_EQ(testnet::Get(port_, "/admin", {"Authorization: BASIC " + right}).status, 200);
+  EXPECT_EQ(testnet::Get(port_, "/administrator", {"Authorization: basic " + right}).status, 404);
+  EXPECT_EQ(AdminGet("/admin/tag/edit/abc").status, 404);
+  EXPECT_EQ(AdminGet("/adm").status, 404);
+}
+
+TEST_F(AdminAccessTest, WithoutAPasswordThereIsNoAdministrationArea) {
+  extra_config_ = {"ADMIN_USER=author", "ADMIN_PASSWORD="};
+  StartApp();
+  for (const char* path : {"/admin", "/admin/metrics", "/admin/tag"}) {
+    testnet::Response page = AdminGet(path);
+    EXPECT_EQ(page.status, 404) << path;
+    EXPECT_FALSE(page.HasHeader("WWW-Authenticate")) << path;
+    EXPECT_TRUE(Has(page, "Страница не найдена")) << path;
+  }
+}
+
+TEST_F(AdminAccessTest, MetricsPageGivesSaneNumbersAsJsonAndADashboardOtherwise) {
+  StartApp();
+  testnet::Connection held(port_);  // an open connection the process must count
+  ASSERT_TRUE(held.Connected());
+  testnet::Response json = AdminGet("/admin/metrics", {"Accept: application/json"});
+  ASSERT_EQ(json.status, 200);
+  EXPECT_EQ(json.Header("Content-Type").rfind("application/json", 0), 0u);
+  boost::json::value parsed = boost::json::parse(json.body);
+  const auto& pid = parsed.at("pid");
+  const auto& os = parsed.at("os");
+  auto number = [](const boost::json::value& v) { return v.is_double() ? v.as_double() : double(v.to_number<int64_t>()); };
+  EXPECT_GE(number(pid.at("cpu")), 0);
+  EXPECT_GT(number(pid.at("ram")), 0);
+  EXPECT_GE(number(pid.at("conns")), 1);
+  EXPECT_GE(number(os.at("cpu")), 0);
+  EXPECT_LE(number(os.at("cpu")), 100);
+  EXPECT_GE(number(os.at("total_ram")), number(os.at("ram")));
+  EXPECT_GT(number(os.at("ram")), 0);
+  EXPECT_GE(number(os.at("load_avg")), 0);
+  EXPECT_GE(number(os.at("conns")), number(pid.at("conns")));
+
+  testnet::Response html = AdminGet("/admin/metrics");
+  ASSERT_EQ(html.status, 200);
+  EXPECT_EQ(html.Header("Content-Type"), "text/html; charset=utf-8");
+  EXPECT_TRUE(Has(html, "/admin/metrics/chart.js"));
+  testnet::Response script = AdminGet("/admin/metrics/chart.js");
+  EXPECT_EQ(script.status, 200);
+  EXPECT_GT(script.body.size(), 10000u);
+
+  testnet::Response head = testnet::Request(port_, "HEAD", "/admin/metrics", {Authorization()});
+  EXPECT_EQ(head.status, 405);
+  auto mail = Mail();
+  ASSERT_TRUE(mail.has_value());
+  EXPECT_NE(mail->bytes.find("Код: 405\r\nТекст: Method Not Allowed"), std::string::npos);
+}
+
+}  // namespace
