@@ -90,6 +90,8 @@ TEST_F(ErrorPagesTest, MailServerDownStillSendsThePageAndLogsOneLine) {
   EXPECT_TRUE(Has(page, "Внутренняя ошибка"));
   const std::string log = app_->Stderr();
   EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), 1) << log;
+  // The line names the failure, then why its report was not sent.
+  EXPECT_NE(log.find("error 405 \"Method Not Allowed\" was not mailed: "), std::string::npos) << log;
   EXPECT_NE(log.find(nobody), std::string::npos) << log;
 }
 

@@ -10,8 +10,17 @@
 namespace config {
 namespace {
 
-// Mails the report of an internal failure; a failed sending is logged and
-// changes nothing else. The exchange, which may wait on its time limits, runs
+// The failure and why its report was not sent, as one log line.
+std::string UnsentReportLine(int code, const std::string& text, const errors::Error& why) {
+  std::string line = "error " + std::to_string(code) + " \"" + text + "\" was not mailed: " + why.Message();
+  for (char& c : line) {
+    if (c == '\n' || c == '\r') c = ' ';
+  }
+  return line;
+}
+
+// Mails the report of an internal failure; a failed sending is logged with
+// the failure itself, and changes nothing else. The exchange, which may wait on its time limits, runs
 // on the slow lane so that it never holds up database calls.
 void SendReport(const interfaces::IApp& app, http::Context& ctx, int code, const std::string& text) {
   const std::string subject = "Ошибка на сайте " + std::string(kSiteDomain);
@@ -19,7 +28,7 @@ void SendReport(const interfaces::IApp& app, http::Context& ctx, int code, const
   errors::Result<> sent;
   ctx.Blocking(context::Lane::Slow,
                [&] { sent = app.GetMailerService().Send(app.GetEnvService().GetAdminEmail(), subject, body); });
-  if (!sent) logging::Print(sent.error().Message());
+  if (!sent) logging::Print(UnsentReportLine(code, text, sent.error()));
 }
 
 }  // namespace
