@@ -12,13 +12,13 @@ namespace sql {
 
 const errors::Error ErrNoRows = errors::New("sql: no rows in result set");
 
-errors::Result<std::shared_ptr<DB>> Open(std::string_view dataSource) {
+errors::Result<std::shared_ptr<DB>> Open(std::string_view dataSource, Options options) {
   auto source = ParseDataSource(dataSource);
   if (!source) return errors::Fail(source.error());
   // The client library must be set up once, before threads use it.
   static std::once_flag libraryReady;
   std::call_once(libraryReady, [] { mysql_library_init(0, nullptr, nullptr); });
-  return std::shared_ptr<DB>(new DB(std::make_unique<Pool>(std::move(*source))));
+  return std::shared_ptr<DB>(new DB(std::make_unique<Pool>(std::move(*source), options)));
 }
 
 DB::DB(std::unique_ptr<Pool> pool) : pool_(std::move(pool)) {}

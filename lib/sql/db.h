@@ -6,6 +6,7 @@
 #include "lib/context/context.h"
 #include "lib/errors/error.h"
 #include "lib/sql/exec_result.h"
+#include "lib/sql/options.h"
 #include "lib/sql/param.h"
 #include "lib/sql/row.h"
 
@@ -19,7 +20,10 @@ extern const errors::Error ErrNoRows;
 
 // A MySQL database: a pool of connections, safe for concurrent use. Every
 // call runs its blocking client work inside ctx.Blocking and passes the
-// client's and the server's errors on as they are. Nothing is retried.
+// client's and the server's errors on as they are. A statement is sent once:
+// only a call that met a connection found dead before its statement could
+// run goes on with a fresh connection. A server that stops answering ends a
+// call after the time limits of Options.
 class DB {
  public:
   ~DB();
@@ -39,7 +43,7 @@ class DB {
 
  private:
   explicit DB(std::unique_ptr<Pool> pool);
-  friend errors::Result<std::shared_ptr<DB>> Open(std::string_view dataSource);
+  friend errors::Result<std::shared_ptr<DB>> Open(std::string_view dataSource, Options options);
 
   std::unique_ptr<Pool> pool_;
 };
@@ -47,6 +51,6 @@ class DB {
 // Makes a database handle from a connection text
 // user:password@tcp(host:port)/dbname. Nothing is connected yet; an
 // unreadable text is an error. Connections use utf8mb4 (utf8mb4_general_ci).
-errors::Result<std::shared_ptr<DB>> Open(std::string_view dataSource);
+errors::Result<std::shared_ptr<DB>> Open(std::string_view dataSource, Options options = {});
 
 }  // namespace sql

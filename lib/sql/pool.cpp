@@ -1,28 +1,40 @@
 #include "lib/sql/pool.h"
 
+#include <algorithm>
+
 namespace sql {
 namespace {
 
 constexpr std::size_t kMaxIdle = 8;
+// The first try and at most two more, each on another connection.
+constexpr int kMaxAttempts = 3;
 
 }  // namespace
 
 Pool::~Pool() = default;
 
-errors::Result<std::unique_ptr<Connection>> Pool::Acquire() {
+errors::Result<Pool::Taken> Pool::Acquire() {
+  // Connections are closed outside the lock: closing talks to the server.
+  std::vector<std::unique_ptr<Connection>> closing;
   {
     std::lock_guard lock(mutex_);
-    if (!idle_.empty()) {
+    while (!idle_.empty()) {
       auto conn = std::move(idle_.back());
       idle_.pop_back();
-      return conn;
+      if (conn->ClosedByServer()) {
+        closing.push_back(std::move(conn));
+        continue;
+      }
+      return Taken{std::move(conn), true};
     }
   }
-  return Connection::Open(source_);
+  auto opened = Connection::Open(source_, options_);
+  if (!opened) return errors::Fail(opened.error());
+  return Taken{std::move(*opened), false};
 }
 
 void Pool::Release(std::unique_ptr<Connection> conn) {
-  // Connections are closed outside the lock: closing talks to the server.
+  // Closed outside the lock, like `conn` when it is not kept.
   std::vector<std::unique_ptr<Connection>> closing;
   {
     std::lock_guard lock(mutex_);
@@ -32,6 +44,14 @@ void Pool::Release(std::unique_ptr<Connection> conn) {
       idle_.push_back(std::move(conn));
     }
   }
+}
+
+// Only a connection that sat idle can have died unnoticed, and a dead one
+// fails at once. A call that failed only after a read or send limit met a
+// server that does not answer, and another try would wait as long again.
+bool Pool::TryAgain(const Taken& failed, std::chrono::steady_clock::duration took, int attempt) const {
+  return failed.reused && failed.connection->FailedBeforeRunning() &&
+         took < std::min(options_.readTimeout, options_.writeTimeout) && attempt < kMaxAttempts;
 }
 
 }  // namespace sql

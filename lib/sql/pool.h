@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -7,36 +8,55 @@
 #include "lib/errors/error.h"
 #include "lib/sql/connection.h"
 #include "lib/sql/data_source.h"
+#include "lib/sql/options.h"
 
 namespace sql {
 
 // Connections opened on demand, without a limit on how many are open at
-// once; a few are kept idle for the next calls. A connection that broke is
-// closed, and so are the idle ones, which most likely lost the same server;
-// the next call opens a fresh connection.
+// once; a few are kept idle for the next calls. An idle connection that the
+// server has closed meanwhile (a timeout, a restart) is dropped when it is
+// taken, and the next one is tried. A connection that broke in use is
+// closed, and so are the idle ones, which most likely lost the same server.
+//
+// A call that failed on an idle connection before its statement could have
+// run (Connection::FailedBeforeRunning), and failed at once rather than
+// after waiting for a silent server, is made again on another connection,
+// at most twice. Nothing that may have run is ever sent twice.
 class Pool {
  public:
-  explicit Pool(DataSource source) : source_(std::move(source)) {}
+  Pool(DataSource source, Options options) : source_(std::move(source)), options_(options) {}
   ~Pool();
   Pool(const Pool&) = delete;
   Pool& operator=(const Pool&) = delete;
 
   // Runs `use(Connection&)` on a connection of the pool; a connection that
-  // cannot be opened is the call's error.
+  // cannot be opened is the call's error. `use` makes one call on it.
   template <class F>
   auto With(F&& use) -> decltype(use(std::declval<Connection&>())) {
-    auto conn = Acquire();
-    if (!conn) return errors::Fail(conn.error());
-    auto result = use(**conn);
-    Release(std::move(*conn));
-    return result;
+    for (int attempt = 1;; ++attempt) {
+      auto taken = Acquire();
+      if (!taken) return errors::Fail(taken.error());
+      const auto started = std::chrono::steady_clock::now();
+      auto result = use(*taken->connection);
+      const bool again =
+          !result && TryAgain(*taken, std::chrono::steady_clock::now() - started, attempt);
+      Release(std::move(taken->connection));
+      if (!again) return result;
+    }
   }
 
  private:
-  errors::Result<std::unique_ptr<Connection>> Acquire();
+  struct Taken {
+    std::unique_ptr<Connection> connection;
+    bool reused = false;  // came from the idle ones
+  };
+
+  errors::Result<Taken> Acquire();
   void Release(std::unique_ptr<Connection> conn);
+  bool TryAgain(const Taken& failed, std::chrono::steady_clock::duration took, int attempt) const;
 
   const DataSource source_;
+  const Options options_;
   std::mutex mutex_;
   std::vector<std::unique_ptr<Connection>> idle_;
 };

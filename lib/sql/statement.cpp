@@ -1,5 +1,7 @@
 #include "lib/sql/statement.h"
 
+#include <errmsg.h>
+
 #include "lib/sql/client_error.h"
 
 namespace sql {
@@ -54,6 +56,7 @@ errors::Error Statement::Failed() {
 
 errors::Result<> Statement::Execute(Params params) {
   lastCode_ = 0;
+  neverSent_ = false;
   const auto values = params.Values();
   if (values.size() != paramCount_) {
     return errors::Fail(errors::New("sql: expected " + std::to_string(paramCount_) + " arguments, got " +
@@ -83,7 +86,15 @@ errors::Result<> Statement::Execute(Params params) {
     }
     if (mysql_stmt_bind_param(stmt_, paramBinds_.data()) != 0) return errors::Fail(Failed());
   }
-  if (mysql_stmt_execute(stmt_) != 0) return errors::Fail(Failed());
+  if (mysql_stmt_execute(stmt_) != 0) {
+    errors::Error e = Failed();
+    // The client reports "gone away" when it could not send the whole
+    // statement (the server had hung up, or a send timed out part way), and
+    // a statement the server did not receive whole never runs. A reply lost
+    // after sending is "lost connection" instead.
+    neverSent_ = lastCode_ == CR_SERVER_GONE_ERROR;
+    return errors::Fail(e);
+  }
   return {};
 }
 

@@ -34,6 +34,9 @@ class Statement {
   // The error number of the last failure, 0 when it was not the client's or
   // the server's (a failed row handler, a wrong number of parameters).
   unsigned LastCode() const { return lastCode_; }
+  // True when the last execution failed before the client had sent the
+  // statement whole: the server cannot have run it.
+  bool NeverSent() const { return neverSent_; }
 
  private:
   struct ColumnBuffer {
@@ -54,6 +57,7 @@ class Statement {
   MYSQL_STMT* stmt_;
   unsigned paramCount_ = 0;
   unsigned lastCode_ = 0;
+  bool neverSent_ = false;
   std::vector<MYSQL_BIND> paramBinds_;
   std::vector<std::string> names_;
   std::vector<ColumnBuffer> buffers_;

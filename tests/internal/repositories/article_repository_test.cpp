@@ -218,13 +218,11 @@ TEST_F(ArticleStoreTest, AMegabyteOfTextRoundTrips) {
   EXPECT_TRUE(all->front() == a);
 }
 
-TEST_F(ArticleStoreTest, ARestartOfTheDatabaseIsSurvivedAfterOneFailedCall) {
+TEST_F(ArticleStoreTest, ARestartOfTheDatabaseCostsNoCall) {
   Exec(kSeed);
   ASSERT_TRUE(articles_->GetAllPreview(ctx));
   auto restarted = testdb::RestartServer();
   ASSERT_TRUE(restarted) << restarted.error().Message();
-  auto failed = articles_->GetAllPreview(ctx);
-  EXPECT_FALSE(failed);
   auto previews = articles_->GetAllPreview(ctx);
   ASSERT_TRUE(previews) << previews.error().Message();
   EXPECT_EQ(previews->size(), 3u);

@@ -3,6 +3,8 @@
 #include "tests/lib/sql/db_fixture.h"
 #include "tests/support/db/server.h"
 
+// Idle connections that died with the server in a restart, while no call
+// was made.
 namespace {
 
 const context::Context& bg = context::Background();
@@ -16,36 +18,39 @@ errors::Result<int64_t> One(sql::DB& db) {
 
 using SqlRestartTest = SqlDBTest;
 
-TEST_F(SqlRestartTest, TheCallAfterTheFailedOneWorksAgain) {
+TEST_F(SqlRestartTest, StatementsTheDeadConnectionHadPreparedRunOnceOnAFreshOne) {
+  Exec("CREATE TABLE t (k INT)");
+  const std::string insert = "INSERT INTO t (k) VALUES (?)";
+  ASSERT_TRUE(db_->Exec(bg, insert, {sql::Int(1)}));
   ASSERT_TRUE(One(*db_));
   auto restarted = testdb::RestartServer();
   ASSERT_TRUE(restarted) << restarted.error().Message();
 
-  // The idle connection died with the server: this call fails and is not
-  // retried; the connection is dropped.
-  auto failed = One(*db_);
-  ASSERT_FALSE(failed);
-  EXPECT_TRUE(failed.error().Message().starts_with("Error 20")) << failed.error().Message();
-
-  auto next = One(*db_);
-  ASSERT_TRUE(next) << next.error().Message();
-  EXPECT_EQ(*next, 1);
+  auto inserted = db_->Exec(bg, insert, {sql::Int(2)});
+  ASSERT_TRUE(inserted) << inserted.error().Message();
+  auto read = One(*db_);
+  ASSERT_TRUE(read) << read.error().Message();
+  EXPECT_EQ(*read, 1);
+  auto rows = database_->Query("SELECT k FROM t ORDER BY k");
+  ASSERT_TRUE(rows) << rows.error().Message();
+  EXPECT_EQ(*rows, (testdb::Rows{{"1"}, {"2"}}));
 }
 
-TEST_F(SqlRestartTest, OneFailureRetiresEveryIdleConnection) {
+TEST_F(SqlRestartTest, NoIdleConnectionThatDiedWithTheServerIsHandedOut) {
   // A read inside a read holds two connections at once, leaving two idle.
-  auto nested = db_->Query(bg, "SELECT 1", {}, [&](const sql::Row&) -> errors::Result<> {
-    auto inner = One(*db_);
-    if (!inner) return errors::Fail(inner.error());
-    return {};
-  });
-  ASSERT_TRUE(nested) << nested.error().Message();
+  const auto nested = [&] {
+    return db_->Query(bg, "SELECT 1", {}, [&](const sql::Row&) -> errors::Result<> {
+      auto inner = One(*db_);
+      if (!inner) return errors::Fail(inner.error());
+      return {};
+    });
+  };
+  ASSERT_TRUE(nested());
 
   auto restarted = testdb::RestartServer();
   ASSERT_TRUE(restarted) << restarted.error().Message();
-  EXPECT_FALSE(One(*db_));
-  auto next = One(*db_);
-  EXPECT_TRUE(next) << next.error().Message();
+  auto again = nested();
+  EXPECT_TRUE(again) << again.error().Message();
 }
 
 }  // namespace
