@@ -115,6 +115,19 @@ function check(condition, what) {
   check(!(await text()).includes("Тестирование"), "the tag is gone");
   await shoot("tag-deleted");
 
+  // The metrics dashboard behind the same password: its charts draw and move.
+  const polls = [];
+  page.on("request", (request) => {
+    if (request.url() === base + "/admin/metrics" && request.headers()["accept"] === "application/json") polls.push(Date.now());
+  });
+  await page.goto(base + "/admin/metrics");
+  await page.waitForFunction(() => document.getElementById("poll-ms").textContent !== "—");
+  check(!(await page.isVisible("#no-charts")), "the chart script loaded from the blog");
+  await page.waitForTimeout(6200);
+  check(polls.length >= 3, "the dashboard polled again after each answer (" + polls.length + " polls)");
+  check(await page.$eval("#chart-cpu", (c) => c.width > 0 && c.height > 0), "the CPU chart is drawn");
+  await shoot("metrics");
+
   await browser.close();
   console.log(`walk done: ${step} steps, screenshots in ${out}`);
 })().catch((error) => {
