@@ -1,5 +1,7 @@
 #include "lib/metrics/usage.h"
 
+#include <unordered_set>
+
 #include <algorithm>
 
 namespace metrics {
@@ -43,10 +45,13 @@ Sample MakeSample(const Readings& now, const Readings* before, SystemUnits units
   }
   sample.os_load_avg = now.load_avg.value_or(0);
   if (now.tcp) {
+    // The kernel's table can list a socket twice when it changes while it is
+    // read; the process's own are counted once each.
+    std::unordered_set<uint64_t> counted;
     for (const TcpSocket& socket : *now.tcp) {
       if (socket.state == kTcpListen) continue;
       ++sample.os_conns;
-      if (now.own_sockets.contains(socket.inode)) ++sample.pid_conns;
+      if (now.own_sockets.contains(socket.inode) && counted.insert(socket.inode).second) ++sample.pid_conns;
     }
   }
   return sample;

@@ -72,10 +72,11 @@ TEST(UsageTest, ConnectionsLeaveOutListeners) {
       {0x06, 0},        // closing, no longer anyone's
       {kTcpListen, 4},  // ours, listening on IPv6
       {0x08, 5},        // ours, half closed
+      {0x01, 2},        // ours again: the table changed while it was read
   };
   r.own_sockets = {1, 2, 4, 5, 77};
   Sample sample = MakeSample(r, nullptr, kUnits);
-  EXPECT_EQ(sample.os_conns, 4u);
+  EXPECT_EQ(sample.os_conns, 5u);
   EXPECT_EQ(sample.pid_conns, 2u);
 }
 
