@@ -19,9 +19,8 @@ constexpr size_t kSidebarArticles = 3;
 http::Handler ArticleHandler(const interfaces::IApp& app) {
   return [&app](http::Context& ctx) -> errors::Result<> {
     std::string_view param = ctx.Params("article");
-    std::string key = "article";
-    key.append(param);
-    return RenderCached(ctx, app.GetCacheService(), std::move(key), "article", [&]() -> errors::Result<dto::PageData> {
+    PageKey key("article", param);
+    return RenderCached(ctx, app.GetCacheService(), key, "article", [&]() -> errors::Result<cache::NewPage> {
       const auto& articles = app.GetArticleRepository();
       auto article = articles.GetByURL(ctx, param);
       if (!article) return errors::Fail(article.error() == sql::ErrNoRows ? NotFound() : article.error());
@@ -41,7 +40,9 @@ http::Handler ArticleHandler(const interfaces::IApp& app) {
           mapper::ConvertArticlePreviewModelsToDTO(newest.first(std::min(newest.size(), kSidebarArticles)));
       if (!sidebar_articles) return errors::Fail(sidebar_articles.error());
 
-      dto::PageData data;
+      // Built from the stored rows alone, never from the parameter, so every
+      // spelling that finds this article shares one copy.
+      cache::NewPage data("article" + article->URL);
       data.Set("headTitle", config::kHeadTitle)
           .Set("headDescription", shown->MetaDescription)
           .Set("headKeywords", shown->MetaKeywords)

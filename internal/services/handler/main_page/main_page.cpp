@@ -7,15 +7,19 @@
 
 namespace handler {
 
+namespace {
+constexpr std::string_view kKey = "all-preview-articles";
+}
+
 http::Handler MainPageHandler(const interfaces::IApp& app) {
   return [&app](http::Context& ctx) -> errors::Result<> {
-    return RenderCached(ctx, app.GetCacheService(), "all-preview-articles", "index",
-                        [&]() -> errors::Result<dto::PageData> {
+    return RenderCached(ctx, app.GetCacheService(), PageKey(kKey, {}), "index",
+                        [&]() -> errors::Result<cache::NewPage> {
                           auto previews = app.GetArticleRepository().GetAllPreview(ctx);
                           if (!previews) return errors::Fail(previews.error());
                           auto articles = mapper::ConvertArticlePreviewModelsToDTO(*previews);
                           if (!articles) return errors::Fail(articles.error());
-                          dto::PageData data;
+                          cache::NewPage data{std::string(kKey)};
                           data.Set("headTitle", config::kHeadTitle)
                               .Set("headDescription", "список статей")
                               .Set("headKeywords",

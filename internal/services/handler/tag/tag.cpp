@@ -11,16 +11,17 @@ namespace handler {
 http::Handler TagHandler(const interfaces::IApp& app) {
   return [&app](http::Context& ctx) -> errors::Result<> {
     std::string_view param = ctx.Params("tag");
-    std::string key = "tag";
-    key.append(param);
-    return RenderCached(ctx, app.GetCacheService(), std::move(key), "tag", [&]() -> errors::Result<dto::PageData> {
+    PageKey key("tag", param);
+    return RenderCached(ctx, app.GetCacheService(), key, "tag", [&]() -> errors::Result<cache::NewPage> {
       auto tag = app.GetTagRepository().GetByURL(ctx, param);
       if (!tag) return errors::Fail(tag.error() == sql::ErrNoRows ? NotFound() : tag.error());
       auto previews = app.GetArticleRepository().GetPreviewByTagID(ctx, tag->ID);
       if (!previews) return errors::Fail(previews.error());
       auto articles = mapper::ConvertArticlePreviewModelsToDTO(*previews);
       if (!articles) return errors::Fail(articles.error());
-      dto::PageData data;
+      // Built from the stored tag alone, never from the parameter, so every
+      // spelling that finds this tag shares one copy.
+      cache::NewPage data("tag" + tag->URL);
       data.Set("headTitle", config::kHeadTitle)
           .Set("headDescription", "статьи с тегом " + tag->Tag)
           .Set("headKeywords", "программирование, статьи, блог, " + tag->Tag)

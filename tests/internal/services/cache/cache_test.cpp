@@ -9,16 +9,12 @@
 
 namespace {
 
+using cache_test::Built;
+using cache_test::Fill;
 using cache_test::Page;
 using cache_test::TitleOf;
 
 const std::vector<std::string> kKeys = {"all-preview-articles", "tagphp", "articlehello", ""};
-
-// Stores `value` under `key` as a handler does after a miss.
-void Fill(interfaces::ICache& cache, const std::string& key, std::shared_ptr<const dto::PageData> value) {
-  auto lookup = cache.Get(key);
-  cache.Set(key, std::move(value), lookup.generation);
-}
 
 TEST(Cache, NewAndFlushedCachesFindNothing) {
   auto cache = cache::Init();
@@ -85,14 +81,14 @@ TEST(Cache, PageBuiltBeforeAFlushIsNotStored) {
   auto cache = cache::Init();
   auto before = cache->Get("all-preview-articles");  // a miss: the handler starts building
   cache->FlushAll();                                 // an admin change answers meanwhile
-  cache->Set("all-preview-articles", Page("stale"), before.generation);
+  cache->Set("all-preview-articles", Built("all-preview-articles", Page("stale")), before.generation);
   EXPECT_FALSE(cache->Get("all-preview-articles").found);
 
   // A build that started after the flush is stored, and a stale one that
   // finishes later does not overwrite it.
   auto after = cache->Get("all-preview-articles");
-  cache->Set("all-preview-articles", Page("fresh"), after.generation);
-  cache->Set("all-preview-articles", Page("stale"), before.generation);
+  cache->Set("all-preview-articles", Built("all-preview-articles", Page("fresh")), after.generation);
+  cache->Set("all-preview-articles", Built("all-preview-articles", Page("stale")), before.generation);
   auto lookup = cache->Get("all-preview-articles");
   ASSERT_TRUE(lookup.found);
   EXPECT_EQ(TitleOf(*lookup.value), "fresh");
@@ -103,8 +99,8 @@ TEST(Cache, BuildsOfTheSameGenerationReplaceEachOther) {
   auto cache = cache::Init();
   auto first = cache->Get("tagphp");
   auto second = cache->Get("tagphp");
-  cache->Set("tagphp", Page("one"), first.generation);
-  cache->Set("tagphp", Page("two"), second.generation);
+  cache->Set("tagphp", Built("tagphp", Page("one")), first.generation);
+  cache->Set("tagphp", Built("tagphp", Page("two")), second.generation);
   EXPECT_EQ(TitleOf(*cache->Get("tagphp").value), "two");
 }
 

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <thread>
@@ -11,18 +12,33 @@
 
 namespace {
 
-// Readers, page builders and admin changes at once. An admin change bumps
-// the database version and then empties the cache; once it has answered, no
-// request that starts may see a page built from an older version.
-TEST(CacheConcurrency, NoRequestSeesDataOlderThanTheLastAnsweredChange) {
+// A key a request asks for, and the own key of the page it finds.
+struct Spelling {
+  std::string key;
+  std::string own_key;
+};
+
+// Readers, page builders and admin changes at once, with the cache's bound
+// either out of reach or so small that builds keep dropping entries. An
+// admin change bumps the database version and then empties the cache; once
+// it has answered, no request that starts may see a page built from an
+// older version.
+class CacheConcurrency : public testing::TestWithParam<std::size_t> {};
+
+TEST_P(CacheConcurrency, NoRequestSeesDataOlderThanTheLastAnsweredChange) {
   constexpr int kReaders = 4;
   constexpr int kBuilders = 4;
   constexpr int kFlushers = 2;
   constexpr int kChangesPerFlusher = 200;
   constexpr int kMaxSpinsPerChange = 100000;
-  const std::vector<std::string> keys = {"all-preview-articles", "tagphp", "tagPHP", "articlehello"};
+  const std::vector<Spelling> keys = {{"all-preview-articles", "all-preview-articles"},
+                                      {"tagphp", "tagphp"},
+                                      {"tagPHP", "tagphp"},
+                                      {"tagPhp", "tagphp"},
+                                      {"articlehello", "articlehello"},
+                                      {"articleHELLO", "articlehello"}};
 
-  auto cache = cache::Init();
+  auto cache = cache::Init(GetParam());
   std::atomic<std::int64_t> db_version{0};
   std::atomic<std::int64_t> answered_version{0};  // newest change whose FlushAll has returned
   std::atomic<int> flushers_left{kFlushers};
@@ -53,12 +69,13 @@ TEST(CacheConcurrency, NoRequestSeesDataOlderThanTheLastAnsweredChange) {
   for (int b = 0; b < kBuilders; ++b) {
     threads.emplace_back([&, b] {
       for (std::size_t n = b; running(); ++n) {
-        const std::string& key = keys[n % keys.size()];
-        auto lookup = cache->Get(key);
+        const Spelling& spelling = keys[n % keys.size()];
+        auto lookup = cache->Get(spelling.key);
         if (lookup.found) continue;
         std::int64_t version = db_version.load();  // the database reads
         std::this_thread::yield();                 // building takes a while
-        cache->Set(key, cache_test::Page(key, version), lookup.generation);
+        cache->Set(spelling.key, cache_test::Built(spelling.own_key, cache_test::Page(spelling.key, version)),
+                   lookup.generation);
       }
     });
   }
@@ -66,7 +83,7 @@ TEST(CacheConcurrency, NoRequestSeesDataOlderThanTheLastAnsweredChange) {
     threads.emplace_back([&, r] {
       for (std::size_t n = r; running(); ++n) {
         std::int64_t floor = answered_version.load();  // the request starts
-        auto lookup = cache->Get(keys[n % keys.size()]);
+        auto lookup = cache->Get(keys[n % keys.size()].key);
         std::this_thread::yield();  // rendering takes a while, and lets writers in
         if (!lookup.found) continue;
         hits.fetch_add(1);
@@ -86,5 +103,9 @@ TEST(CacheConcurrency, NoRequestSeesDataOlderThanTheLastAnsweredChange) {
   EXPECT_GT(hits.load(), 0) << "the readers never found a stored page";
   EXPECT_EQ(answered_version.load(), kFlushers * kChangesPerFlusher);
 }
+
+// 500 bytes hold the three pages by their own keys, but not the other
+// spellings as well.
+INSTANTIATE_TEST_SUITE_P(Bounds, CacheConcurrency, testing::Values(cache::kDefaultMaxBytes, std::size_t{500}));
 
 }  // namespace

@@ -1,11 +1,13 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
 
 #include "internal/dto/page_data.h"
+#include "internal/interfaces/cache.h"
 #include "lib/view/value.h"
 
 namespace cache_test {
@@ -16,6 +18,20 @@ inline std::shared_ptr<const dto::PageData> Page(std::string title, std::int64_t
   page->Set("pageTitle", std::move(title));
   page->Set("version", version);
   return page;
+}
+
+// `data` as the built page whose own key is `own_key`.
+inline interfaces::CachePage Built(std::string own_key, std::shared_ptr<const dto::PageData> data,
+                                   std::size_t bytes = 0) {
+  return {.own_key = std::move(own_key), .data = std::move(data), .bytes = bytes};
+}
+
+// Stores `value` under `key` as a handler does after a miss, as the page
+// whose own key is `own_key` (by default the key itself).
+inline void Fill(interfaces::ICache& cache, const std::string& key, std::shared_ptr<const dto::PageData> value,
+                 std::string own_key = "", std::size_t bytes = 0) {
+  auto lookup = cache.Get(key);
+  cache.Set(key, Built(own_key.empty() ? key : std::move(own_key), std::move(value), bytes), lookup.generation);
 }
 
 inline std::string TitleOf(const dto::PageData& page) {
