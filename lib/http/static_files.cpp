@@ -94,6 +94,16 @@ std::optional<std::string> NormalizeStaticPath(std::string_view request_path) {
   return relative;
 }
 
+std::string_view CacheControlFor(std::string_view query) {
+  while (!query.empty()) {
+    size_t amp = query.find('&');
+    std::string_view parameter = query.substr(0, amp);
+    query = amp == std::string_view::npos ? std::string_view() : query.substr(amp + 1);
+    if (parameter.starts_with("v=") && parameter.size() > 2) return "public, max-age=31536000, immutable";
+  }
+  return "public, max-age=300";
+}
+
 Handler StaticFiles(std::string prefix, std::string root) {
   while (root.size() > 1 && root.ends_with('/')) root.pop_back();
   return [prefix_size = prefix.size(), root = std::move(root)](Context& ctx) -> errors::Result<> {
@@ -104,6 +114,7 @@ Handler StaticFiles(std::string prefix, std::string root) {
       if (ReadRegularFile(path, response.body, is_directory)) {
         response.status = 200;
         response.content_type = ContentTypeFor(path);
+        ctx.Set("Cache-Control", std::string(CacheControlFor(ctx.Query())));
         return {};
       }
       if (is_directory) {
@@ -111,6 +122,7 @@ Handler StaticFiles(std::string prefix, std::string root) {
         if (ReadRegularFile(index, response.body, is_directory)) {
           response.status = 200;
           response.content_type = "text/html; charset=utf-8";
+          ctx.Set("Cache-Control", std::string(CacheControlFor(ctx.Query())));
           return {};
         }
       }

@@ -21,4 +21,10 @@ std::optional<std::string> NormalizeStaticPath(std::string_view request_path);
 
 std::string_view ContentTypeFor(std::string_view file_name);
 
+// The Cache-Control of a static file requested with `query`: a year and
+// "immutable" when the query names a version (a non-empty "v" parameter, as
+// the templates' links carry), since a new version gets a new address; five
+// minutes otherwise.
+std::string_view CacheControlFor(std::string_view query);
+
 }  // namespace http

@@ -44,5 +44,27 @@ TEST(ContentTypeFor, ByExtension) {
   EXPECT_EQ(ContentTypeFor("archive.xyz"), "application/octet-stream");
 }
 
+TEST(CacheControlFor, KeepsOnlyVersionedAddressesForGood) {
+  constexpr std::string_view kForGood = "public, max-age=31536000, immutable";
+  constexpr std::string_view kBriefly = "public, max-age=300";
+  struct Case {
+    const char* query;
+    std::string_view expected;
+  } cases[] = {
+      {"v=7", kForGood},
+      {"a=1&v=2024-05", kForGood},
+      {"v=3&a=1", kForGood},
+      {"", kBriefly},
+      {"v=", kBriefly},
+      {"v", kBriefly},
+      {"xv=1", kBriefly},
+      {"a=v=1", kBriefly},
+      {"V=1", kBriefly},
+      {"version=1", kBriefly},
+      {"&&", kBriefly},
+  };
+  for (const Case& c : cases) EXPECT_EQ(CacheControlFor(c.query), c.expected) << "?" << c.query;
+}
+
 }  // namespace
 }  // namespace http
