@@ -2,17 +2,19 @@
 
 #include <string>
 
+#include "lib/context/context.h"
 #include "lib/errors/error.h"
 
 namespace interfaces {
 
-// Sends one plain-text e-mail. Blocks for the whole mail exchange: call it
-// where blocking is harmless.
+// Sends one plain-text e-mail. The caller waits through `ctx` until the mail
+// exchange is over: a request is suspended meanwhile and holds no thread, the
+// background context blocks.
 class IMailer {
  public:
   virtual ~IMailer() = default;
-  virtual errors::Result<> Send(const std::string& recipient, const std::string& subject,
-                                const std::string& text) const = 0;
+  virtual errors::Result<> Send(const context::Context& ctx, const std::string& recipient,
+                                const std::string& subject, const std::string& text) const = 0;
 };
 
 }  // namespace interfaces

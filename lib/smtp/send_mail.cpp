@@ -1,9 +1,11 @@
+#include <optional>
 #include <string>
 
-#include "lib/smtp/address.h"
 #include "lib/encoding/base64.h"
+#include "lib/smtp/address.h"
 #include "lib/smtp/connection.h"
 #include "lib/smtp/data.h"
+#include "lib/smtp/exchange.h"
 #include "lib/smtp/reply.h"
 #include "lib/smtp/smtp.h"
 
@@ -31,93 +33,114 @@ std::vector<std::string> Words(std::string_view text) {
   return words;
 }
 
-// One exchange over one connection.
-class Exchange {
+// One exchange over one connection. Every step is a coroutine awaited where
+// it is made, so the texts it is given by reference outlive it.
+class Dialogue {
  public:
-  explicit Exchange(Connection& connection) : connection_(connection) {}
+  explicit Dialogue(Connection& connection) : connection_(connection) {}
 
-  errors::Result<Reply> Command(std::string_view line) {
+  Task<errors::Result<Reply>> Command(std::string_view line) {
     std::string wire(line);
     wire += "\r\n";
-    if (auto sent = connection_.Send(wire); !sent) return errors::Fail(sent.error());
-    return connection_.ReadReply();
+    auto sent = co_await connection_.Send(std::move(wire));
+    if (!sent) co_return errors::Fail(sent.error());
+    auto reply = co_await connection_.ReadReply();
+    co_return reply;
   }
 
   // Sends the command and fails unless the reply's code passes `accept`.
   template <class Accept>
-  errors::Result<Reply> Expect(std::string_view line, std::string_view what, Accept accept) {
-    auto reply = Command(line);
-    if (!reply) return reply;
-    if (!accept(reply->code)) return errors::Fail(Unexpected("reply to " + std::string(what), *reply));
-    return reply;
+  Task<errors::Result<Reply>> Expect(std::string_view line, std::string_view what, Accept accept) {
+    auto reply = co_await Command(line);
+    if (!reply) co_return reply;
+    if (!accept(reply->code)) co_return errors::Fail(Unexpected("reply to " + std::string(what), *reply));
+    co_return reply;
   }
-  errors::Result<Reply> Expect(std::string_view line, int code) {
+  Task<errors::Result<Reply>> Expect(std::string_view line, int code) {
     return Expect(line, line, [code](int got) { return got == code; });
   }
 
   // EHLO, or HELO when the server refuses EHLO (no extensions then).
-  errors::Result<Extensions> Hello() {
-    auto ehlo = Command("EHLO localhost");
-    if (!ehlo) return errors::Fail(ehlo.error());
-    if (ehlo->code == 250) return ParseExtensions(*ehlo);
-    if (auto helo = Expect("HELO localhost", 250); !helo) return errors::Fail(helo.error());
-    return Extensions{};
+  Task<errors::Result<Extensions>> Hello() {
+    auto ehlo = co_await Command("EHLO localhost");
+    if (!ehlo) co_return errors::Fail(ehlo.error());
+    if (ehlo->code == 250) co_return ParseExtensions(*ehlo);
+    auto helo = co_await Expect("HELO localhost", 250);
+    if (!helo) co_return errors::Fail(helo.error());
+    co_return Extensions{};
   }
 
   // Leaves politely on a failure path; the failure is what gets reported.
-  void Quit() { (void)Command("QUIT"); }
+  Task<errors::Result<Reply>> Quit() { return Command("QUIT"); }
 
   // Cancels a running AUTH exchange, then leaves.
-  errors::Error Cancel(errors::Error why) {
-    (void)Command("*");
-    Quit();
-    return why;
+  Task<errors::Error> Cancel(errors::Error why) {
+    (void)co_await Command("*");
+    (void)co_await Quit();
+    co_return why;
   }
 
-  errors::Result<> Authenticate(Auth& auth, const ServerInfo& server) {
+  Task<errors::Result<>> Authenticate(Auth& auth, const ServerInfo& server) {
     auto start = auth.Start(server);
     if (!start) {
-      Quit();
-      return errors::Fail(start.error());
+      (void)co_await Quit();
+      co_return errors::Fail(start.error());
     }
     std::string command = "AUTH " + start->mechanism;
     if (start->initialResponse) {
       command += ' ';
       command += start->initialResponse->empty() ? "=" : encoding::Base64Encode(*start->initialResponse);
     }
-    auto reply = Command(command);
+    auto reply = co_await Command(command);
     for (;;) {
-      if (!reply) return errors::Fail(reply.error());
+      if (!reply) co_return errors::Fail(reply.error());
       if (reply->code == 235) {
-        if (auto done = auth.Next(reply->Text(), false); !done) return errors::Fail(Cancel(done.error()));
-        return {};
+        auto done = auth.Next(reply->Text(), false);
+        if (done) co_return {};
+        errors::Error why = co_await Cancel(done.error());
+        co_return errors::Fail(why);
       }
-      if (reply->code != 334) return errors::Fail(Cancel(Unexpected("reply to AUTH " + start->mechanism, *reply)));
+      if (reply->code != 334) {
+        errors::Error why = co_await Cancel(Unexpected("reply to AUTH " + start->mechanism, *reply));
+        co_return errors::Fail(why);
+      }
       auto challenge = encoding::Base64Decode(reply->Text());
-      if (!challenge) return errors::Fail(Cancel(errors::New("smtp: the server's AUTH challenge is not valid base64")));
+      if (!challenge) {
+        errors::Error why = co_await Cancel(errors::New("smtp: the server's AUTH challenge is not valid base64"));
+        co_return errors::Fail(why);
+      }
       auto answer = auth.Next(*challenge, true);
-      if (!answer) return errors::Fail(Cancel(answer.error()));
-      reply = Command(encoding::Base64Encode(answer->value_or("")));
+      if (!answer) {
+        errors::Error why = co_await Cancel(answer.error());
+        co_return errors::Fail(why);
+      }
+      std::string line = encoding::Base64Encode(answer->value_or(""));
+      reply = co_await Command(line);
     }
   }
 
-  errors::Result<> Deliver(std::string_view from, const std::vector<std::string>& to, std::string_view message,
-                           const Extensions& extensions) {
+  Task<errors::Result<>> Deliver(std::string_view from, const std::vector<std::string>& to, std::string_view message,
+                                 const Extensions& extensions) {
     std::string mail = "MAIL FROM:<" + std::string(from) + ">";
     if (extensions.contains("8BITMIME")) mail += " BODY=8BITMIME";
     if (extensions.contains("SMTPUTF8")) mail += " SMTPUTF8";
-    if (auto r = Expect(mail, 250); !r) return errors::Fail(r.error());
+    auto mailed = co_await Expect(mail, 250);
+    if (!mailed) co_return errors::Fail(mailed.error());
     for (const auto& recipient : to) {
       std::string rcpt = "RCPT TO:<" + recipient + ">";
-      if (auto r = Expect(rcpt, rcpt, [](int code) { return code / 10 == 25; }); !r) return errors::Fail(r.error());
+      auto accepted = co_await Expect(rcpt, rcpt, [](int code) { return code / 10 == 25; });
+      if (!accepted) co_return errors::Fail(accepted.error());
     }
-    if (auto r = Expect("DATA", 354); !r) return errors::Fail(r.error());
-    if (auto sent = connection_.Send(DataBody(message)); !sent) return sent;
-    auto accepted = connection_.ReadReply();
-    if (!accepted) return errors::Fail(accepted.error());
-    if (accepted->code != 250) return errors::Fail(Unexpected("reply to the message", *accepted));
-    if (auto r = Expect("QUIT", 221); !r) return errors::Fail(r.error());
-    return {};
+    auto data = co_await Expect("DATA", 354);
+    if (!data) co_return errors::Fail(data.error());
+    auto sent = co_await connection_.Send(DataBody(message));
+    if (!sent) co_return sent;
+    auto taken = co_await connection_.ReadReply();
+    if (!taken) co_return errors::Fail(taken.error());
+    if (taken->code != 250) co_return errors::Fail(Unexpected("reply to the message", *taken));
+    auto quit = co_await Expect("QUIT", 221);
+    if (!quit) co_return errors::Fail(quit.error());
+    co_return {};
   }
 
  private:
@@ -126,38 +149,53 @@ class Exchange {
 
 }  // namespace
 
-errors::Result<> SendMail(std::string_view address, Auth& auth, std::string_view from,
-                          const std::vector<std::string>& to, std::string_view message, const Options& options) {
-  if (HasLineBreak(from)) return errors::Fail(errors::New("smtp: the sender address contains CR or LF"));
+Task<errors::Result<>> Exchange(Loop& loop, std::string address, Auth& auth, std::string from,
+                                std::vector<std::string> to, std::string message, Options options) {
+  if (HasLineBreak(from)) co_return errors::Fail(errors::New("smtp: the sender address contains CR or LF"));
   for (const auto& recipient : to) {
-    if (HasLineBreak(recipient)) return errors::Fail(errors::New("smtp: a recipient address contains CR or LF"));
+    if (HasLineBreak(recipient)) co_return errors::Fail(errors::New("smtp: a recipient address contains CR or LF"));
   }
   auto server = SplitAddress(address);
-  if (!server) return errors::Fail(server.error());
+  if (!server) co_return errors::Fail(server.error());
 
-  auto connection = Connection::Open(*server, options);
-  if (!connection) return errors::Fail(connection.error());
-  Exchange exchange(**connection);
+  auto connection = co_await Connection::Open(loop, *server, options);
+  if (!connection) co_return errors::Fail(connection.error());
+  Dialogue dialogue(**connection);
 
-  auto greeting = (*connection)->ReadReply();
-  if (!greeting) return errors::Fail(greeting.error());
-  if (greeting->code != 220) return errors::Fail(Unexpected("greeting", *greeting));
+  auto greeting = co_await (*connection)->ReadReply();
+  if (!greeting) co_return errors::Fail(greeting.error());
+  if (greeting->code != 220) co_return errors::Fail(Unexpected("greeting", *greeting));
 
-  auto extensions = exchange.Hello();
-  if (!extensions) return errors::Fail(extensions.error());
+  auto extensions = co_await dialogue.Hello();
+  if (!extensions) co_return errors::Fail(extensions.error());
   if (extensions->contains("STARTTLS")) {
-    if (auto r = exchange.Expect("STARTTLS", 220); !r) return errors::Fail(r.error());
-    if (auto tls = (*connection)->StartTLS(server->host); !tls) return tls;
-    extensions = exchange.Hello();
-    if (!extensions) return errors::Fail(extensions.error());
+    auto ready = co_await dialogue.Expect("STARTTLS", 220);
+    if (!ready) co_return errors::Fail(ready.error());
+    auto tls = co_await (*connection)->StartTLS(server->host);
+    if (!tls) co_return tls;
+    extensions = co_await dialogue.Hello();
+    if (!extensions) co_return errors::Fail(extensions.error());
   }
 
   auto authOffer = extensions->find("AUTH");
-  if (authOffer == extensions->end()) return errors::Fail(errors::New("smtp: the server does not offer AUTH"));
+  if (authOffer == extensions->end()) co_return errors::Fail(errors::New("smtp: the server does not offer AUTH"));
   ServerInfo info{server->host, (*connection)->IsTLS(), Words(authOffer->second)};
-  if (auto authenticated = exchange.Authenticate(auth, info); !authenticated) return authenticated;
+  auto authenticated = co_await dialogue.Authenticate(auth, info);
+  if (!authenticated) co_return authenticated;
 
-  return exchange.Deliver(from, to, message, *extensions);
+  auto delivered = co_await dialogue.Deliver(from, to, message, *extensions);
+  co_return delivered;
+}
+
+errors::Result<> SendMail(std::string_view address, Auth& auth, std::string_view from,
+                          const std::vector<std::string>& to, std::string_view message, const Options& options) {
+  std::optional<errors::Result<>> result;
+  {
+    MailLoop loop;
+    loop.Send(std::string(address), auth, std::string(from), to, std::string(message), options,
+              [&result](errors::Result<> sent) { result = std::move(sent); });
+  }  // the loop's end waits for the exchange
+  return std::move(*result);
 }
 
 }  // namespace smtp

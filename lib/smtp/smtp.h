@@ -1,6 +1,8 @@
 #pragma once
 
 #include <chrono>
+#include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -47,8 +49,36 @@ struct Options {
   std::chrono::milliseconds exchangeTimeout = std::chrono::seconds(60);
 };
 
+struct Loop;  // the event loop under a MailLoop
+
+// A thread of its own with one event loop that runs mail exchanges, any
+// number at once: each waits on its server under its own time limits, and
+// none holds a thread while it waits. Host names are looked up on threads of
+// their own that the loop does not wait for past the connect limit; at most
+// 8 of them run at once, and a send beyond them waits for one to end, within
+// its connect limit. Addresses given as numbers need no lookup.
+class MailLoop {
+ public:
+  MailLoop();
+  // Waits for the exchanges still running, each within its exchange limit.
+  ~MailLoop();
+  MailLoop(const MailLoop&) = delete;
+  MailLoop& operator=(const MailLoop&) = delete;
+
+  using Done = std::function<void(errors::Result<>)>;
+  // Starts the exchange that SendMail describes and returns at once, from any
+  // thread; `done` gets its result on the loop's thread. `auth` must live
+  // until then.
+  void Send(std::string address, Auth& auth, std::string from, std::vector<std::string> to, std::string message,
+            const Options& options, Done done);
+
+ private:
+  std::unique_ptr<Loop> loop_;
+};
+
 // Sends `message` from `from` to every address of `to` through the server at
-// `address` ("host:port", or "[v6]:port"). Blocks until the exchange is over.
+// `address` ("host:port", or "[v6]:port"). Blocks until the exchange is over,
+// on a MailLoop of its own: for tools and tests.
 errors::Result<> SendMail(std::string_view address, Auth& auth, std::string_view from,
                           const std::vector<std::string>& to, std::string_view message,
                           const Options& options = {});

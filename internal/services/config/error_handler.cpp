@@ -26,8 +26,9 @@ void SendReport(const interfaces::IApp& app, http::Context& ctx, int code, const
   const std::string subject = "Ошибка на сайте " + std::string(kSiteDomain);
   const std::string body = "Код: " + std::to_string(code) + "\r\nТекст: " + text;
   errors::Result<> sent;
-  ctx.Blocking(context::Lane::Slow,
-               [&] { sent = app.GetMailerService().Send(app.GetEnvService().GetAdminEmail(), subject, body); });
+  ctx.Blocking(context::Lane::Slow, [&] {
+    sent = app.GetMailerService().Send(context::Background(), app.GetEnvService().GetAdminEmail(), subject, body);
+  });
   if (!sent) logging::Print(UnsentReportLine(code, text, sent.error()));
 }
 

@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <thread>
@@ -355,6 +357,50 @@ TEST_F(SendMailTest, UnreachableServerNamesWhatFailed) {
   auto sent = smtp::SendMail("127.0.0.1:" + port, auth, servers.user, {"a@example.test"}, "x\r\n");
   ASSERT_FALSE(sent.has_value());
   EXPECT_EQ(sent.error().Message(), "smtp: connecting to 127.0.0.1 port " + port + ": Connection refused");
+}
+
+// Sends through one loop to a server that accepts and never greets, and
+// tells, for each send, when it ended since the first began and its error.
+struct Ending {
+  std::chrono::milliseconds after;
+  std::string error;
+};
+std::vector<Ending> SendAllAtOnce(const std::string& address, const std::string& from, int sends,
+                                  const smtp::Options& options) {
+  std::vector<RecordingAuth> auths(sends, RecordingAuth(from, "secret"));
+  std::mutex mutex;
+  std::condition_variable ended;
+  std::vector<Ending> endings;
+  smtp::MailLoop loop;  // goes first: nothing above is touched after it
+  auto start = std::chrono::steady_clock::now();
+  for (auto& auth : auths) {
+    loop.Send(address, auth, from, {"a@example.test"}, "x\r\n", options, [&](errors::Result<> sent) {
+      auto after = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
+      std::lock_guard lock(mutex);
+      endings.push_back({after, sent ? "" : sent.error().Message()});
+      ended.notify_one();
+    });
+  }
+  std::unique_lock lock(mutex);
+  ended.wait(lock, [&] { return endings.size() == auths.size(); });
+  return endings;
+}
+
+// One loop waits on every exchange at once: each ends at its own reply limit,
+// none queues behind another, and a burst of host lookups beyond the places
+// for lookup threads waits for a place instead of failing.
+TEST_F(SendMailTest, OneLoopWaitsOnManySilentServersAtOnce) {
+  Listener silent;
+  smtp::Options options;
+  options.replyTimeout = std::chrono::milliseconds(500);
+  for (const std::string host : {"127.0.0.1", "localhost"}) {
+    SCOPED_TRACE(host);
+    for (const auto& ending : SendAllAtOnce(host + ":" + silent.Port(), servers.user, 100, options)) {
+      EXPECT_EQ(ending.error, "smtp: no reply from the server within 500 ms");
+      EXPECT_GE(ending.after.count(), 500);
+      EXPECT_LT(ending.after.count(), 900);
+    }
+  }
 }
 
 }  // namespace

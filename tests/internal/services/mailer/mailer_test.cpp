@@ -41,7 +41,7 @@ TEST_F(MailerTest, DeliversExactlyTheComposedMessage) {
   std::string subject = "Ошибка на сайте example.com";
   // Lines that begin with a dot travel stuffed and arrive as they were.
   std::string text = "Код: 500\r\n.Текст: точка в начале\r\n.\r\n..две";
-  auto sent = mailer->Send(to, subject, text);
+  auto sent = mailer->Send(context::Background(), to, subject, text);
   ASSERT_TRUE(sent.has_value()) << sent.error().Message();
 
   auto received = FindMessage(servers, "plain", to);
@@ -56,7 +56,7 @@ TEST_F(MailerTest, SettingsAreUsedWithoutTheSpacesAroundThem) {
   auto mailer = mailer::Init(MailSettings(" localhost\t", " " + servers.plainPort + " ", "  " + servers.user + " ",
                                       "\t" + servers.password + "  "));
   std::string to = UniqueRecipient("trimmed");
-  auto sent = mailer->Send(to, "s", "t");
+  auto sent = mailer->Send(context::Background(), to, "s", "t");
   ASSERT_TRUE(sent.has_value()) << sent.error().Message();
   auto received = FindMessage(servers, "plain", to);
   ASSERT_TRUE(received.has_value());
@@ -70,7 +70,7 @@ TEST_F(MailerTest, DeliversOverStartTls) {
   CommandLog log(servers, "tls");
   auto mailer = mailer::Init(On("localhost", servers.tlsPort));
   std::string to = UniqueRecipient("tls");
-  auto sent = mailer->Send(to, "s", "over TLS");
+  auto sent = mailer->Send(context::Background(), to, "s", "over TLS");
   ASSERT_TRUE(sent.has_value()) << sent.error().Message();
   auto received = FindMessage(servers, "tls", to);
   ASSERT_TRUE(received.has_value());
@@ -96,7 +96,7 @@ TEST_F(MailerTest, ServerUnderANameItsCertificateDoesNotCarryIsRefused) {
     CommandLog log(servers, c.server);
     auto mailer = mailer::Init(On(c.host, c.port));
     std::string to = UniqueRecipient("mismatch");
-    auto sent = mailer->Send(to, "s", "t");
+    auto sent = mailer->Send(context::Background(), to, "s", "t");
     ASSERT_FALSE(sent.has_value());
     EXPECT_TRUE(sent.error().Message().starts_with("smtp: TLS with " + c.host + ": certificate not accepted"))
         << sent.error().Message();
@@ -108,7 +108,7 @@ TEST_F(MailerTest, ServerUnderANameItsCertificateDoesNotCarryIsRefused) {
 TEST_F(MailerTest, RemoteServerWithoutTlsGetsNoCredentials) {
   CommandLog log(servers, "notls");
   auto mailer = mailer::Init(On(servers.notlsHost, servers.notlsPort));
-  auto sent = mailer->Send(UniqueRecipient("notls"), "s", "t");
+  auto sent = mailer->Send(context::Background(), UniqueRecipient("notls"), "s", "t");
   ASSERT_FALSE(sent.has_value());
   EXPECT_EQ(sent.error().Message(),
             "smtp: refusing to send credentials over an unencrypted connection to " + servers.notlsHost);
@@ -120,7 +120,7 @@ TEST_F(MailerTest, StockLoginChallengeIsRefused) {
   CommandLog log(servers, "stock");
   auto mailer = mailer::Init(On("localhost", servers.stockPort));
   std::string to = UniqueRecipient("stock");
-  auto sent = mailer->Send(to, "s", "t");
+  auto sent = mailer->Send(context::Background(), to, "s", "t");
   ASSERT_FALSE(sent.has_value());
   EXPECT_TRUE(sent.error().Message().starts_with("unexpected server challenge: user name")) << sent.error().Message();
   auto verbs = log.Verbs();
@@ -142,7 +142,7 @@ TEST_F(MailerTest, IncompleteSettingsDisableTheMailer) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    auto sent = mailer::Init(c.settings)->Send("admin@example.test", "s", "t");
+    auto sent = mailer::Init(c.settings)->Send(context::Background(), "admin@example.test", "s", "t");
     EXPECT_TRUE(sent.has_value()) << sent.error().Message();
   }
   EXPECT_FALSE(listener.SomeoneConnected());
