@@ -23,6 +23,10 @@ class IEnv {
   virtual const std::string& GetAdminEmail() const = 0;
   virtual const std::string& GetAdminUser() const = 0;
   virtual const std::string& GetAdminPassword() const = 0;
+  // The site's absolute address without a trailing "/", for links that leave
+  // the page (feeds, sitemap, canonical and share links): SITE_URL, or
+  // "https://" and the site's domain when the file gives none.
+  virtual const std::string& GetSiteURL() const = 0;
 };
 
 }  // namespace interfaces

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "internal/services/config/site.h"
 #include "internal/services/env/command_line.h"
 #include "lib/files/unique_fd.h"
 #include "lib/strings/trim.h"
@@ -33,6 +34,7 @@ class env final : public interfaces::IEnv {
   const std::string& GetAdminEmail() const override { return adminEmail; }
   const std::string& GetAdminUser() const override { return adminUser; }
   const std::string& GetAdminPassword() const override { return adminPassword; }
+  const std::string& GetSiteURL() const override { return siteURL; }
 
   // Stores one KEY=VALUE pair; unknown keys are ignored.
   void set(std::string_view key, std::string_view value) {
@@ -48,12 +50,20 @@ class env final : public interfaces::IEnv {
     }
   }
 
+  // Once every line is read: SITE_URL loses its trailing "/" so that paths
+  // can be appended, and falls back to the site's own address when empty.
+  void finish() {
+    while (!siteURL.empty() && siteURL.back() == '/') siteURL.pop_back();
+    if (siteURL.empty()) siteURL = "https://" + std::string(config::kSiteDomain);
+  }
+
  private:
   std::string appPort, dbHost, dbPort, dbName, dbUser, dbPassword;
   std::string smtpHost, smtpPort, smtpUser, smtpPassword;
   std::string staticVersion;
   bool gaEnabled = false;
   std::string adminEmail, adminUser, adminPassword;
+  std::string siteURL;
 
   struct TextKey {
     std::string_view name;
@@ -67,6 +77,7 @@ class env final : public interfaces::IEnv {
       {"SMTP_USER", &env::smtpUser},         {"SMTP_PASSWORD", &env::smtpPassword},
       {"STATIC_VERSION", &env::staticVersion}, {"ADMIN_EMAIL", &env::adminEmail},
       {"ADMIN_USER", &env::adminUser},       {"ADMIN_PASSWORD", &env::adminPassword},
+      {"SITE_URL", &env::siteURL},
   };
 };
 
@@ -95,6 +106,7 @@ std::unique_ptr<interfaces::IEnv> Parse(std::string_view text) {
     if (end == std::string_view::npos) break;
     text.remove_prefix(end + 1);
   }
+  settings->finish();
   return settings;
 }
 

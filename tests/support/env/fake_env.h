@@ -14,6 +14,7 @@ class FakeEnv : public interfaces::IEnv {
   std::string version;
   bool ga = false;
   std::string adminEmail, adminUser, adminPassword;
+  std::string siteURL;
 
   const std::string& GetAppPort() const override { return appPort; }
   const std::string& GetDBHost() const override { return dbHost; }
@@ -30,6 +31,7 @@ class FakeEnv : public interfaces::IEnv {
   const std::string& GetAdminEmail() const override { return adminEmail; }
   const std::string& GetAdminUser() const override { return adminUser; }
   const std::string& GetAdminPassword() const override { return adminPassword; }
+  const std::string& GetSiteURL() const override { return siteURL; }
 };
 
 }  // namespace testenv

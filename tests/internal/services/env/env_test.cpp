@@ -153,6 +153,21 @@ TEST_F(EnvFileTest, InitReadsTheConfigOption) {
   }
 }
 
+TEST(EnvParse, SiteURLDefaultsToTheSiteAndLosesTrailingSlashes) {
+  const LineCase cases[] = {
+      {"", "SITE_URL", "https://kvarcel.ru"},
+      {"SITE_URL=", "SITE_URL", "https://kvarcel.ru"},
+      {"SITE_URL=/", "SITE_URL", "https://kvarcel.ru"},
+      {"SITE_URL=http://127.0.0.1:8080", "SITE_URL", "http://127.0.0.1:8080"},
+      {"SITE_URL=https://blog.example/", "SITE_URL", "https://blog.example"},
+      {"SITE_URL=https://example.org/blog//", "SITE_URL", "https://example.org/blog"},
+      {"SITE_URL=https://a.example\nSITE_URL=https://b.example/", "SITE_URL", "https://b.example"},
+  };
+  for (const LineCase& c : cases) {
+    EXPECT_EQ(Parse(c.text)->GetSiteURL(), c.value) << c.text;
+  }
+}
+
 TEST(CommandLine, Outcomes) {
   using Args = std::vector<std::string>;
   auto path_of = [](const Args& args) { return std::get<ConfigPath>(ParseCommandLine(args)).path; };
