@@ -15,6 +15,9 @@ struct ArticleDTO {
   std::string Image;
   std::string MetaKeywords;
   std::string MetaDescription;
+  // Defaulted, so that records listed by position without them stay warning-free.
+  std::string PublishDate{};      // "2021-03-05", for <time datetime>
+  std::string PublishDateTime{};  // "2021-03-05T14:07:09Z", for structured data
 
   friend bool operator==(const ArticleDTO&, const ArticleDTO&) = default;
 };
@@ -27,6 +30,7 @@ struct ArticlePreviewDTO {
   std::string PublishTime;  // Russian date text
   std::string PreviewText;
   std::string Image;
+  std::string PublishDate{};  // "2021-03-05", for <time datetime>
 
   friend bool operator==(const ArticlePreviewDTO&, const ArticlePreviewDTO&) = default;
 };

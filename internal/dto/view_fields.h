@@ -18,6 +18,8 @@ struct record::Fields<dto::ArticleDTO> {
       record::Field{"Image", &dto::ArticleDTO::Image},
       record::Field{"MetaKeywords", &dto::ArticleDTO::MetaKeywords},
       record::Field{"MetaDescription", &dto::ArticleDTO::MetaDescription},
+      record::Field{"PublishDate", &dto::ArticleDTO::PublishDate},
+      record::Field{"PublishDateTime", &dto::ArticleDTO::PublishDateTime},
   };
 };
 
@@ -30,6 +32,7 @@ struct record::Fields<dto::ArticlePreviewDTO> {
       record::Field{"PublishTime", &dto::ArticlePreviewDTO::PublishTime},
       record::Field{"PreviewText", &dto::ArticlePreviewDTO::PreviewText},
       record::Field{"Image", &dto::ArticlePreviewDTO::Image},
+      record::Field{"PublishDate", &dto::ArticlePreviewDTO::PublishDate},
   };
 };
 

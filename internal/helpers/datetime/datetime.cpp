@@ -150,4 +150,18 @@ std::string FormatDateForm(Time t) {
   return out;
 }
 
+std::string FormatDateTimeRFC3339(Time t) {
+  const hh_mm_ss clock{t - floor<days>(t)};
+  std::string out = FormatDateForm(t);
+  out.reserve(20);
+  out += 'T';
+  AppendNumber(out, clock.hours().count(), 2);
+  out += ':';
+  AppendNumber(out, clock.minutes().count(), 2);
+  out += ':';
+  AppendNumber(out, clock.seconds().count(), 2);
+  out += 'Z';
+  return out;
+}
+
 }  // namespace helpers

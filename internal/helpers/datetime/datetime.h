@@ -23,4 +23,8 @@ std::string FormatDateStr(Time t);
 // "2021-03-05", the value format of a date input field.
 std::string FormatDateForm(Time t);
 
+// "2021-03-05T14:07:09Z": RFC 3339 in UTC, as feeds, sitemaps and
+// structured data write a moment.
+std::string FormatDateTimeRFC3339(Time t);
+
 }  // namespace helpers

@@ -15,6 +15,7 @@ errors::Result<dto::ArticlePreviewDTO> ConvertArticlePreviewModelToDTO(const mod
       .PublishTime = helpers::FormatDateStr(*time),
       .PreviewText = preview.PreviewText.String,
       .Image = preview.Image.String,
+      .PublishDate = helpers::FormatDateForm(*time),
   };
 }
 
@@ -45,6 +46,8 @@ errors::Result<dto::ArticleDTO> ConvertArticleModelToDTO(const models::Article& 
       .Image = article.Image.String,
       .MetaKeywords = article.MetaKeywords.String,
       .MetaDescription = article.MetaDescription.String,
+      .PublishDate = helpers::FormatDateForm(*time),
+      .PublishDateTime = helpers::FormatDateTimeRFC3339(*time),
   };
 }
 

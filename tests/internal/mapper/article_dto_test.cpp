@@ -38,7 +38,9 @@ TEST(ConvertArticleModelToDTO, CopiesFieldsAndWritesTheRussianDate) {
                                       .Text = "<p>Текст</p>",
                                       .Image = "/img/a.png",
                                       .MetaKeywords = "go, php",
-                                      .MetaDescription = "описание"}));
+                                      .MetaDescription = "описание",
+                                      .PublishDate = "2021-03-05",
+                                      .PublishDateTime = "2021-03-05T14:07:09Z"}));
 }
 
 TEST(ConvertArticleModelToDTO, CarriesOptionalTextsByTextAlone) {
@@ -103,13 +105,15 @@ TEST(ConvertArticlePreviewModelsToDTO, CopiesFieldsInOrder) {
                            .Title = "Статья 7",
                            .PublishTime = "5 марта 2021",
                            .PreviewText = "Коротко 7",
-                           .Image = "/img/7.png"},
+                           .Image = "/img/7.png",
+                           .PublishDate = "2021-03-05"},
                           {.ID = 5,
                            .URL = "url-5",
                            .Title = "Статья 5",
                            .PublishTime = "31 декабря 2020",
                            .PreviewText = "Коротко 5",
-                           .Image = ""},
+                           .Image = "",
+                           .PublishDate = "2020-12-31"},
                       }));
 }
 

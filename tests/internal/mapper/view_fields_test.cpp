@@ -34,13 +34,16 @@ TEST(ViewFields, TemplatesReadEveryFieldOfThePageRecords) {
                                       .Text = "x",
                                       .Image = "i",
                                       .MetaKeywords = "k",
-                                      .MetaDescription = "d"});
+                                      .MetaDescription = "d",
+                                      .PublishDate = "2021-03-05",
+                                      .PublishDateTime = "2021-03-05T14:07:09Z"});
   data.Set("articles", std::vector<dto::ArticlePreviewDTO>{{.ID = 12,
                                                             .URL = "pu",
                                                             .Title = "pt",
                                                             .PublishTime = "31 декабря 2020",
                                                             .PreviewText = "pp",
-                                                            .Image = "pi"}});
+                                                            .Image = "pi",
+                                                            .PublishDate = "2020-12-31"}});
   data.Set("sidebarTags", std::vector<dto::TagDTO>{{.ID = 13, .URL = "php", .Tag = "PHP"}});
 
   const view::Value* article = data.Find("article");
@@ -52,13 +55,16 @@ TEST(ViewFields, TemplatesReadEveryFieldOfThePageRecords) {
                 {"Text", "x"},
                 {"Image", "i"},
                 {"MetaKeywords", "k"},
-                {"MetaDescription", "d"}});
+                {"MetaDescription", "d"},
+                {"PublishDate", "2021-03-05"},
+                {"PublishDateTime", "2021-03-05T14:07:09Z"}});
 
   const view::Value* previews = data.Find("articles");
   ASSERT_NE(previews, nullptr);
   ASSERT_EQ(previews->Length().value_or(-1), 1);
   ExpectFields(previews->At(0), 12,
-               {{"URL", "pu"}, {"Title", "pt"}, {"PublishTime", "31 декабря 2020"}, {"PreviewText", "pp"}, {"Image", "pi"}});
+               {{"URL", "pu"}, {"Title", "pt"}, {"PublishTime", "31 декабря 2020"}, {"PreviewText", "pp"}, {"Image", "pi"},
+                {"PublishDate", "2020-12-31"}});
 
   const view::Value* tags = data.Find("sidebarTags");
   ASSERT_NE(tags, nullptr);

@@ -119,4 +119,28 @@ TEST(ParseDateTime, QuotesControlCharactersInTheError) {
   EXPECT_EQ(time.error().Message(), R"(parsing time "2021-03-05 14:07:09\x0a\"x\\": extra text after the seconds)");
 }
 
+TEST(FormatDateTimeRFC3339, WritesTheStoredMomentInUtc) {
+  struct Case {
+    const char* stored;
+    const char* written;
+  };
+  const Case cases[] = {
+      {"2021-03-05 14:07:09", "2021-03-05T14:07:09Z"},
+      {"2020-12-31 23:59:59.75", "2020-12-31T23:59:59Z"},
+      {"2000-02-29 00:00:00", "2000-02-29T00:00:00Z"},
+      {"0987-06-07 09:08:07", "0987-06-07T09:08:07Z"},
+  };
+  setenv("TZ", "Pacific/Kiritimati", 1);
+  tzset();
+  for (const Case& c : cases) {
+    auto time = helpers::ParseDateTime(c.stored);
+    EXPECT_TRUE(time.has_value()) << c.stored;
+    if (time) {
+      EXPECT_EQ(helpers::FormatDateTimeRFC3339(*time), c.written);
+    }
+  }
+  unsetenv("TZ");
+  tzset();
+}
+
 }  // namespace
