@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "internal/models/article.h"
+#include "internal/models/published.h"
 #include "lib/context/context.h"
 #include "lib/errors/error.h"
 
@@ -27,6 +28,15 @@ class IArticleRepository {
   virtual errors::Result<std::vector<models::ArticlePreview>> GetPreviewByTagID(const context::Context& ctx,
                                                                                 int64_t tagID) const = 0;
   virtual errors::Result<> Update(const context::Context& ctx, const models::Article& article) const = 0;
+  // The newest published articles, whole, at most `limit`.
+  virtual errors::Result<std::vector<models::Article>> GetNewest(const context::Context& ctx, int64_t limit) const = 0;
+  // The tag with this URL and its newest published articles, whole, at most
+  // `limit`; sql::ErrNoRows when no tag has the URL.
+  virtual errors::Result<models::TagArticles> GetNewestByTagURL(const context::Context& ctx, std::string_view url,
+                                                                int64_t limit) const = 0;
+  // Every published article and every tag a published article carries, with
+  // their times: articles newest first, then tags by newest article.
+  virtual errors::Result<std::vector<models::PublishedPage>> GetPublishedPages(const context::Context& ctx) const = 0;
 };
 
 }  // namespace interfaces

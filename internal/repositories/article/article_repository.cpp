@@ -26,10 +26,33 @@ constexpr std::string_view kAdd =
 constexpr std::string_view kUpdate =
     "UPDATE article SET url = ?, publish_time = ?, title = ?, image = ?, text = ?, preview_text = ?, "
     "meta_keywords = ?,  meta_desc = ?, is_active = ? WHERE id = ?";
+constexpr std::string_view kGetNewest =
+    "SELECT id, url, publish_time, title, image, text, preview_text, meta_keywords, meta_desc, is_active "
+    "FROM article WHERE is_active = 1 ORDER BY publish_time DESC LIMIT ?";
+// The tag as GetByURL of the tag store finds it, then its published articles;
+// a tag without one gives a single row whose article columns are NULL.
+constexpr std::string_view kGetNewestByTagURL =
+    "SELECT t.id, t.url, t.tag, a.id, a.url, a.publish_time, a.title, a.image, a.text, a.preview_text, "
+    "a.meta_keywords, a.meta_desc, a.is_active FROM (SELECT id, url, tag FROM tag WHERE url = ? LIMIT 1) t "
+    "LEFT JOIN article a ON a.is_active = 1 AND a.id IN (SELECT article_id FROM article_tag WHERE tag_id = t.id) "
+    "ORDER BY a.publish_time DESC LIMIT ?";
+constexpr std::string_view kGetPublishedPages =
+    "SELECT 'article' AS kind, url, publish_time FROM article WHERE is_active = 1 UNION ALL "
+    "SELECT 'tag', t.url, MAX(a.publish_time) FROM tag t JOIN article_tag at ON at.tag_id = t.id "
+    "JOIN article a ON a.id = at.article_id WHERE a.is_active = 1 GROUP BY t.id, t.url "
+    "ORDER BY kind, publish_time DESC";
+constexpr std::size_t kTagColumns = 3;
 
 errors::Result<> ScanArticle(const sql::Row& row, models::Article& a) {
   return row.Scan({a.ID, a.URL, a.PublishTime, a.Title, Nullable(a.Image), a.Text, Nullable(a.PreviewText),
                    Nullable(a.MetaKeywords), Nullable(a.MetaDescription), a.IsActive});
+}
+
+errors::Result<> ScanPublishedPage(const sql::Row& row, models::PublishedPage& p) {
+  std::string kind;
+  if (auto scanned = row.Scan({kind, p.URL, p.PublishTime}); !scanned) return scanned;
+  p.Kind = kind == "tag" ? models::PublishedPage::PageKind::Tag : models::PublishedPage::PageKind::Article;
+  return {};
 }
 
 errors::Result<> ScanPreview(const sql::Row& row, models::ArticlePreview& p) {
@@ -68,6 +91,36 @@ class articleRepository final : public interfaces::IArticleRepository {
   errors::Result<std::vector<models::ArticlePreview>> GetPreviewByTagID(const context::Context& ctx,
                                                                         int64_t tagID) const override {
     return ReadList<models::ArticlePreview>(ctx, *db, kGetPreviewByTagID, {sql::Int(tagID)}, ScanPreview);
+  }
+
+  errors::Result<std::vector<models::Article>> GetNewest(const context::Context& ctx, int64_t limit) const override {
+    return ReadList<models::Article>(ctx, *db, kGetNewest, {sql::Int(limit)}, ScanArticle);
+  }
+
+  errors::Result<models::TagArticles> GetNewestByTagURL(const context::Context& ctx, std::string_view url,
+                                                        int64_t limit) const override {
+    models::TagArticles found;
+    bool has_tag = false;
+    auto read = db->Query(ctx, kGetNewestByTagURL, {sql::Text(url), sql::Int(limit)},
+                          [&](const sql::Row& row) -> errors::Result<> {
+                            auto columns = row.Columns();
+                            if (!has_tag) {
+                              models::Tag& t = found.Tag;
+                              auto scanned = sql::Row(columns.first(kTagColumns)).Scan({t.ID, t.URL, t.Tag});
+                              if (!scanned) return scanned;
+                              has_tag = true;
+                            }
+                            if (!columns[kTagColumns].value) return {};  // the tag has no published article
+                            models::Article& article = found.Articles.emplace_back();
+                            return ScanArticle(sql::Row(columns.subspan(kTagColumns)), article);
+                          });
+    if (!read) return errors::Fail(read.error());
+    if (!has_tag) return errors::Fail(sql::ErrNoRows);
+    return found;
+  }
+
+  errors::Result<std::vector<models::PublishedPage>> GetPublishedPages(const context::Context& ctx) const override {
+    return ReadList<models::PublishedPage>(ctx, *db, kGetPublishedPages, {}, ScanPublishedPage);
   }
 
   errors::Result<> Update(const context::Context& ctx, const models::Article& a) const override {
