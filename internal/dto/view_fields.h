@@ -4,6 +4,7 @@
 // wherever a page record is put into a PageData.
 
 #include "internal/dto/article.h"
+#include "internal/dto/feed.h"
 #include "internal/dto/tag.h"
 #include "lib/view/value.h"
 
@@ -42,5 +43,25 @@ struct record::Fields<dto::TagDTO> {
       record::Field{"ID", &dto::TagDTO::ID},
       record::Field{"URL", &dto::TagDTO::URL},
       record::Field{"Tag", &dto::TagDTO::Tag},
+  };
+};
+
+template <>
+struct record::Fields<dto::FeedEntryDTO> {
+  static constexpr auto table = record::FieldTable{
+      record::Field{"ID", &dto::FeedEntryDTO::ID},
+      record::Field{"URL", &dto::FeedEntryDTO::URL},
+      record::Field{"Title", &dto::FeedEntryDTO::Title},
+      record::Field{"Published", &dto::FeedEntryDTO::Published},
+      record::Field{"Summary", &dto::FeedEntryDTO::Summary},
+      record::Field{"Content", &dto::FeedEntryDTO::Content},
+  };
+};
+
+template <>
+struct record::Fields<dto::SitemapURLDTO> {
+  static constexpr auto table = record::FieldTable{
+      record::Field{"Loc", &dto::SitemapURLDTO::Loc},
+      record::Field{"LastMod", &dto::SitemapURLDTO::LastMod},
   };
 };

@@ -7,7 +7,7 @@ BLOG_PACKAGES=(
   libmariadb-dev libssl-dev libicu-dev libgtest-dev
   mariadb-server mariadb-client libjs-chart.js
 )
-BLOG_TEST_PACKAGES=(python3-aiosmtpd openssl curl)
+BLOG_TEST_PACKAGES=(python3-aiosmtpd openssl curl libxml2-dev)
 
 deps_install() {
   local missing=() pkg

@@ -32,7 +32,6 @@ struct record::Fields<config::DateTime> {
 namespace config {
 namespace {
 
-constexpr char kTemplateDir[] = "./../../internal/templates";
 constexpr char kTemplateExt[] = ".html";
 
 errors::Result<view::Value> Now(std::span<const view::Value> args) {

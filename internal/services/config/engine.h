@@ -7,6 +7,9 @@
 
 namespace config {
 
+// Where the page templates are read from, relative to the working directory.
+inline constexpr char kTemplateDir[] = "./../../internal/templates";
+
 // The blog's view engine over the page templates, with the template
 // functions `now`, `noescape`, `gridsep`, `version` and `ga`. `env` must
 // outlive the engine: `version` and `ga` read it at every call.

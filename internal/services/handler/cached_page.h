@@ -4,6 +4,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "internal/dto/page_data.h"
 #include "internal/interfaces/cache.h"
@@ -44,21 +45,29 @@ class PageKey {
   std::string_view key_;
 };
 
-// Renders the page template `name` inside the public layout with the page
-// data cached under `key`. On a miss `build()` makes the page from the
-// database; it is stored (unless the cache was emptied meanwhile) before it
-// is rendered, and a failed build stores nothing.
-template <class Build>
-errors::Result<> RenderCached(http::Context& ctx, interfaces::ICache& cache, const PageKey& key, std::string_view name,
-                              Build&& build) {
+// Serves the page data cached under `key` through `render`. On a miss
+// `build()` makes the page from the database; it is stored (unless the cache
+// was emptied meanwhile) before it is rendered, and a failed build stores
+// nothing.
+template <class Build, class Render>
+errors::Result<> ServeCached(interfaces::ICache& cache, const PageKey& key, Build&& build, Render&& render) {
   interfaces::CacheLookup lookup = cache.Get(key.View());
-  if (lookup.found) return ctx.Render(name, *lookup.value, "_layout");
+  if (lookup.found) return render(*lookup.value);
   errors::Result<cache::NewPage> built = build();
   if (!built) return errors::Fail(built.error());
   interfaces::CachePage page = std::move(*built).Finish();
   std::shared_ptr<const dto::PageData> data = page.data;
   cache.Set(std::string(key.View()), std::move(page), lookup.generation);
-  return ctx.Render(name, *data, "_layout");
+  return render(*data);
+}
+
+// Renders the page template `name` inside the public layout with the page
+// data cached under `key`, built on a miss as ServeCached says.
+template <class Build>
+errors::Result<> RenderCached(http::Context& ctx, interfaces::ICache& cache, const PageKey& key, std::string_view name,
+                              Build&& build) {
+  return ServeCached(cache, key, std::forward<Build>(build),
+                     [&](const dto::PageData& data) { return ctx.Render(name, data, "_layout"); });
 }
 
 }  // namespace handler

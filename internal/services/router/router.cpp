@@ -3,8 +3,11 @@
 #include "internal/services/handler/admin/article/article.h"
 #include "internal/services/handler/admin/tag/tag.h"
 #include "internal/services/handler/article/article.h"
+#include "internal/services/handler/feed/feed.h"
 #include "internal/services/handler/main_page/main_page.h"
+#include "internal/services/handler/sitemap/sitemap.h"
 #include "internal/services/handler/tag/tag.h"
+#include "internal/services/handler/xml_documents.h"
 #include "lib/http/basic_auth.h"
 #include "lib/http/context.h"
 #include "lib/http/same_origin.h"
@@ -27,6 +30,11 @@ void ApplyRoutes(const interfaces::IApp& app) {
   server.Get("/", handler::MainPageHandler(app));
   server.Get("/tag/:tag", handler::TagHandler(app));
   server.Get("/article/:article", handler::ArticleHandler(app));
+  std::shared_ptr<const handler::XmlDocuments> documents = handler::XmlDocuments::Load();
+  server.Get("/feed.xml", handler::FeedHandler(app, documents));
+  server.Get("/tag/:tag/feed.xml", handler::TagFeedHandler(app, documents));
+  server.Get("/sitemap.xml", handler::SitemapHandler(app, documents));
+  server.Get("/robots.txt", handler::RobotsHandler(app));
 
   const interfaces::IEnv& env = app.GetEnvService();
   const std::string& user = env.GetAdminUser();
