@@ -239,7 +239,9 @@ TEST_F(PublicTemplates, ErrorPageTellsNotFoundFromInternalFailure) {
     EXPECT_NE(html.find(std::string(">") + c.text + "</p>"), std::string::npos);
     EXPECT_NE(html.find(std::string("src=\"") + c.picture + "\""), std::string::npos);
     EXPECT_EQ(html.find(c.other_picture), std::string::npos);
-    EXPECT_NE(html.find("<title>Кварцель - статьи про PHP, Go, алгоритмы</title>"), std::string::npos);
+    // The title says what failed before it names the site.
+    EXPECT_NE(html.find(std::string("<title>") + c.title + " — Кварцель - статьи про PHP, Go, алгоритмы</title>"),
+              std::string::npos);
   }
 }
 

@@ -4,6 +4,7 @@
 #include <span>
 
 #include "internal/dto/view_fields.h"
+#include "internal/helpers/address/address.h"
 #include "internal/mapper/article/article_dto.h"
 #include "internal/mapper/tag/tag_dto.h"
 #include "internal/services/config/site.h"
@@ -42,7 +43,12 @@ http::Handler ArticleHandler(const interfaces::IApp& app) {
 
       // Built from the stored rows alone, never from the parameter, so every
       // spelling that finds this article shares one copy.
+      const std::string& site = app.GetEnvService().GetSiteURL();
       cache::NewPage data("article" + article->URL);
+      if (!shown->Image.empty()) data.Set("imageURL", helpers::AbsoluteAddress(site, shown->Image));
+      data.Set("title", shown->Title)
+          .Set("siteURL", site)
+          .Set("canonicalURL", helpers::ArticleAddress(site, article->URL));
       data.Set("headTitle", config::kHeadTitle)
           .Set("headDescription", shown->MetaDescription)
           .Set("headKeywords", shown->MetaKeywords)

@@ -1,6 +1,7 @@
 #include "internal/services/handler/main_page/main_page.h"
 
 #include "internal/dto/view_fields.h"
+#include "internal/helpers/address/address.h"
 #include "internal/mapper/article/article_dto.h"
 #include "internal/services/config/site.h"
 #include "internal/services/handler/cached_page.h"
@@ -19,13 +20,16 @@ http::Handler MainPageHandler(const interfaces::IApp& app) {
                           if (!previews) return errors::Fail(previews.error());
                           auto articles = mapper::ConvertArticlePreviewModelsToDTO(*previews);
                           if (!articles) return errors::Fail(articles.error());
+                          const std::string& site = app.GetEnvService().GetSiteURL();
                           cache::NewPage data{std::string(kKey)};
                           data.Set("headTitle", config::kHeadTitle)
                               .Set("headDescription", "список статей")
                               .Set("headKeywords",
                                    "Тарвилин, программист, PHP, Go, Golang, программирование, статьи, блог")
                               .Set("pageTitle", "Список статей")
-                              .Set("articles", std::move(*articles));
+                              .Set("articles", std::move(*articles))
+                              .Set("siteURL", site)
+                              .Set("canonicalURL", helpers::MainPageAddress(site));
                           return data;
                         });
   };

@@ -1,6 +1,7 @@
 #include "internal/services/handler/tag/tag.h"
 
 #include "internal/dto/view_fields.h"
+#include "internal/helpers/address/address.h"
 #include "internal/mapper/article/article_dto.h"
 #include "internal/services/config/site.h"
 #include "internal/services/handler/cached_page.h"
@@ -21,12 +22,17 @@ http::Handler TagHandler(const interfaces::IApp& app) {
       if (!articles) return errors::Fail(articles.error());
       // Built from the stored tag alone, never from the parameter, so every
       // spelling that finds this tag shares one copy.
+      const std::string& site = app.GetEnvService().GetSiteURL();
       cache::NewPage data("tag" + tag->URL);
       data.Set("headTitle", config::kHeadTitle)
           .Set("headDescription", "статьи с тегом " + tag->Tag)
           .Set("headKeywords", "программирование, статьи, блог, " + tag->Tag)
           .Set("pageTitle", "Тег<br>" + tag->Tag)
-          .Set("articles", std::move(*articles));
+          .Set("articles", std::move(*articles))
+          .Set("title", tag->Tag)
+          .Set("siteURL", site)
+          .Set("canonicalURL", helpers::TagAddress(site, tag->URL))
+          .Set("tagFeedURL", helpers::TagFeedAddress(site, tag->URL));
       return data;
     });
   };
