@@ -16,7 +16,7 @@ INSERT INTO article (id, url, publish_time, title, image, text, preview_text, me
  '<p>Go часто хвалят за простую конкурентность, и это заслуженно: запустить функцию параллельно можно одним словом <code>go</code>. Но простота запуска не отменяет вопроса, который встаёт в любой многопоточной программе: как горутинам обмениваться данными и как понять, что все они закончили работу.</p>
 <h2>Горутина — это дёшево</h2>
 <p>Горутина стартует с крошечным стеком в несколько килобайт, который растёт по мере надобности, а планировщик рантайма раскладывает тысячи горутин на небольшое число системных потоков. Поэтому в Go нормально завести отдельную горутину на каждое входящее соединение или на каждый элемент большой очереди.</p>
-<pre><code>func main() {
+<pre><code class="language-go">func main() {
     for i := 0; i &lt; 3; i++ {
         go fmt.Println("горутина", i)
     }
@@ -25,7 +25,7 @@ INSERT INTO article (id, url, publish_time, title, image, text, preview_text, me
 <p>Пример работает, но ожидание через <code>time.Sleep</code> — это гадание. Правильный способ дождаться горутин — <code>sync.WaitGroup</code> или канал.</p>
 <h2>Каналы вместо общих переменных</h2>
 <p>Девиз языка звучит так: не общайтесь через общую память, делитесь памятью через общение. Канал — типизированная труба: одна горутина кладёт значение, другая забирает, и передача заодно служит синхронизацией.</p>
-<pre><code>func worker(jobs &lt;-chan int, results chan&lt;- int) {
+<pre><code class="language-go">func worker(jobs &lt;-chan int, results chan&lt;- int) {
     for n := range jobs {
         results &lt;- n * n
     }
@@ -61,7 +61,7 @@ func main() {
  '/img/articles/php-strict-types.svg',
  '<p>Объявления типов в PHP появились давно, но многие до сих пор удивляются, когда функция с параметром <code>int</code> спокойно принимает строку <code>"42"</code>. Дело в режиме приведения типов, который включён по умолчанию. Разберёмся, что меняет одна строчка в начале файла.</p>
 <h2>Режим по умолчанию: мягкое приведение</h2>
-<pre><code>&lt;?php
+<pre><code class="language-php">&lt;?php
 function twice(int $n): int
 {
     return $n * 2;
@@ -71,7 +71,7 @@ echo twice("21");  // 42: строка молча стала числом
 echo twice("abc"); // TypeError: из такой строки число не получить</code></pre>
 <p>Без строгого режима PHP пытается преобразовать скалярное значение к нужному типу. Это удобно в шаблонах, но опасно в бизнес-логике: ошибка во входных данных превращается не в исключение, а в неожиданный результат.</p>
 <h2>declare(strict_types=1)</h2>
-<pre><code>&lt;?php
+<pre><code class="language-php">&lt;?php
 declare(strict_types=1);
 
 function twice(int $n): int
@@ -95,7 +95,7 @@ twice("21"); // TypeError: Argument #1 ($n) must be of type int, string given</c
  '<p>Идея бинарного поиска объясняется за минуту: смотрим на середину отсортированного массива и отбрасываем ту половину, где искомого быть не может. Но Джон Бентли когда-то выяснил, что правильно написать его с первого раза могут далеко не все профессиональные программисты. Посмотрим, где прячутся ошибки.</p>
 <h2>Инвариант прежде кода</h2>
 <p>Надёжный бинарный поиск начинается с инварианта. Будем искать первую позицию, где элемент не меньше искомого: все элементы левее <code>lo</code> меньше цели, все элементы начиная с <code>hi</code> — не меньше. Пока отрезок не пуст, сужаем его, сохраняя это утверждение.</p>
-<pre><code>// lowerBound возвращает первый индекс i, для которого a[i] &gt;= x,
+<pre><code class="language-go">// lowerBound возвращает первый индекс i, для которого a[i] &gt;= x,
 // или len(a), если такого нет.
 func lowerBound(a []int, x int) int {
     lo, hi := 0, len(a)
@@ -124,7 +124,7 @@ func lowerBound(a []int, x int) int {
  '/img/articles/mysql-explain.svg',
  '<p>Медленный запрос почти всегда означает, что база читает больше строк, чем нужно. Узнать, как именно MySQL собирается выполнять запрос, помогает команда <code>EXPLAIN</code>. Её вывод выглядит пугающе, но для повседневной работы достаточно понимать четыре колонки.</p>
 <h2>Пример</h2>
-<pre><code>CREATE TABLE article (
+<pre><code class="language-sql">CREATE TABLE article (
     id           BIGINT AUTO_INCREMENT PRIMARY KEY,
     url          VARCHAR(255) NOT NULL,
     publish_time DATETIME NOT NULL,
@@ -150,7 +150,7 @@ EXPLAIN SELECT id, url FROM article WHERE url = "go-concurrency";</code></pre>
  '<p>Пакет <code>context</code> появляется в сигнатуре почти каждой функции, которая ходит в сеть или базу данных. Он решает одну задачу: дать вызывающему коду способ сказать «хватит», а вызываемому — способ это услышать.</p>
 <h2>Дерево контекстов</h2>
 <p>Контексты образуют дерево. Корень — <code>context.Background()</code>, от него производные контексты создаются функциями <code>WithCancel</code>, <code>WithTimeout</code> и <code>WithDeadline</code>. Отмена родителя отменяет всех потомков, но не наоборот.</p>
-<pre><code>func fetch(ctx context.Context, url string) ([]byte, error) {
+<pre><code class="language-go">func fetch(ctx context.Context, url string) ([]byte, error) {
     ctx, cancel := context.WithTimeout(ctx, 2*time.Second)
     defer cancel()
 
@@ -167,7 +167,7 @@ EXPLAIN SELECT id, url FROM article WHERE url = "go-concurrency";</code></pre>
 }</code></pre>
 <p><code>defer cancel()</code> обязателен даже тогда, когда тайм-аут сработает сам: функция отмены освобождает таймер и ссылки на родительский контекст. Линтер <code>go vet</code> напомнит, если вы о ней забудете.</p>
 <h2>Слушаем отмену в своём коде</h2>
-<pre><code>for {
+<pre><code class="language-go">for {
     select {
     case &lt;-ctx.Done():
         return ctx.Err()
@@ -189,7 +189,7 @@ EXPLAIN SELECT id, url FROM article WHERE url = "go-concurrency";</code></pre>
  '<p>Словарь в Python, <code>map</code> в Go, ассоциативный массив в PHP — всё это хеш-таблицы. Они обещают поиск за константное время, но только в среднем и только при соблюдении пары условий. Разберём два классических способа их устроить.</p>
 <h2>Метод цепочек</h2>
 <p>Массив корзин, в каждой корзине — список элементов, чей хеш указывает на неё. Чтобы найти ключ, вычисляем <code>hash(key) % n</code>, идём в корзину и просматриваем её список. Коллизии безобидны, пока списки короткие, а для этого таблицу увеличивают, когда среднее число элементов на корзину — коэффициент заполнения — превышает порог.</p>
-<pre><code>type entry struct {
+<pre><code class="language-go">type entry struct {
     key   string
     value int
     next  *entry
@@ -222,7 +222,7 @@ func (t *table) get(key string) (int, bool) {
  '/img/articles/php-repository.svg',
  '<p>Когда SQL-запросы живут прямо в контроллерах, код быстро превращается в кашу: одна и та же выборка повторяется в трёх местах, а протестировать логику без базы невозможно. Паттерн «Репозиторий» предлагает собрать весь доступ к данным за одним интерфейсом.</p>
 <h2>Интерфейс говорит на языке предметной области</h2>
-<pre><code>&lt;?php
+<pre><code class="language-php">&lt;?php
 declare(strict_types=1);
 
 interface ArticleRepository
@@ -236,7 +236,7 @@ interface ArticleRepository
 }</code></pre>
 <p>В интерфейсе нет ни слова об SQL: сервис, который им пользуется, знает только, что статьи можно найти и сохранить.</p>
 <h2>Реализация на PDO</h2>
-<pre><code>final class PdoArticleRepository implements ArticleRepository
+<pre><code class="language-php">final class PdoArticleRepository implements ArticleRepository
 {
     public function __construct(private PDO $pdo)
     {
@@ -269,7 +269,7 @@ interface ArticleRepository
  '/img/articles/rust-for-php.svg',
  '<p>Черновик статьи о том, каково PHP-разработчику знакомиться с Rust: владение и заимствование, обработка ошибок через <code>Result</code> и сборка модулей WebAssembly.</p>
 <h2>Владение</h2>
-<pre><code>fn main() {
+<pre><code class="language-rust">fn main() {
     let s = String::from("привет");
     let t = s;          // значение переехало в t
     // println!("{}", s); // ошибка компиляции: s больше не владеет строкой

@@ -5,7 +5,7 @@ BLOG_PACKAGES=(
   build-essential cmake ninja-build pkg-config git
   libboost1.81-all-dev libboost-json1.81-dev libboost-url1.81-dev
   libmariadb-dev libssl-dev libicu-dev libgtest-dev
-  mariadb-server mariadb-client libjs-chart.js
+  mariadb-server mariadb-client libjs-chart.js libsource-highlight-dev
 )
 BLOG_TEST_PACKAGES=(python3-aiosmtpd openssl curl libxml2-dev)
 
@@ -18,8 +18,32 @@ deps_install() {
   echo "installing: ${missing[*]}" >&2
   local sudo=()
   [ "$(id -u)" -eq 0 ] || sudo=(sudo)
+  local regex_alias=()
+  [[ " ${missing[*]} " == *" libsource-highlight-dev "* ]] && regex_alias=("$(deps_boost_regex_alias)")
   "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get update -q >/dev/null
-  "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends "${missing[@]}" >/dev/null
+  "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends "${missing[@]}" "${regex_alias[@]}" >/dev/null
+  [ ${#regex_alias[@]} -eq 0 ] || rm -rf "$(dirname "${regex_alias[0]}")"
+}
+
+# libsource-highlight-dev asks for the default Boost.Regex headers, which are
+# older than and conflict with Boost 1.81's. Prints the path of a local package
+# named libboost-regex-dev that stands for the 1.81 headers instead, as the
+# default package of a newer Boost would.
+deps_boost_regex_alias() {
+  local dir
+  dir=$(mktemp -d /tmp/blog-deps.XXXXXX)
+  mkdir -p "$dir/pkg/DEBIAN"
+  cat >"$dir/pkg/DEBIAN/control" <<'EOF_CONTROL'
+Package: libboost-regex-dev
+Version: 1.81.0.0~blog1
+Architecture: all
+Depends: libboost-regex1.81-dev
+Maintainer: blog scripts <root@localhost>
+Description: Boost.Regex headers of Boost 1.81 as the default ones
+EOF_CONTROL
+  dpkg-deb --root-owner-group --build "$dir/pkg" "$dir/libboost-regex-dev.deb" >/dev/null
+  chmod -R a+rX "$dir"
+  echo "$dir/libboost-regex-dev.deb"
 }
 
 # Configures and builds into build/ (or $BLOG_BUILD_DIR) with every core the

@@ -31,7 +31,7 @@ TEST_F(DemoContentTest, ReadsThroughTheStores) {
   for (const auto& a : *all) {
     SCOPED_TRACE(a.URL);
     EXPECT_TRUE(a.PreviewText.Valid && !a.PreviewText.String.empty());
-    EXPECT_NE(a.Text.find("<pre><code>"), std::string::npos);
+    EXPECT_NE(a.Text.find("<pre><code"), std::string::npos);
     ASSERT_TRUE(a.Image.Valid);
     EXPECT_TRUE(a.Image.String.starts_with("/img/articles/"));
     EXPECT_TRUE(std::filesystem::is_regular_file(std::string(BLOG_SOURCE_DIR) + "/web" + a.Image.String));
