@@ -47,10 +47,18 @@ EOF_CONTROL
 }
 
 # Configures and builds into build/ (or $BLOG_BUILD_DIR) with every core the
-# machine has (or $BLOG_BUILD_JOBS).
-BLOG_BUILD_DIR=${BLOG_BUILD_DIR:-$BLOG_ROOT/build}
+# machine has (or $BLOG_BUILD_JOBS). SANITIZE=address or SANITIZE=thread
+# builds with that sanitizer, by default into build-asan/ or build-tsan/.
+case ${SANITIZE:-} in
+  "") blog_default_build=build ;;
+  address) blog_default_build=build-asan ;;
+  thread) blog_default_build=build-tsan ;;
+  *) echo "SANITIZE is address, thread or empty, not '$SANITIZE'" >&2; exit 2 ;;
+esac
+BLOG_BUILD_DIR=${BLOG_BUILD_DIR:-$BLOG_ROOT/$blog_default_build}
 blog_build() {
-  cmake -S "$BLOG_ROOT" -B "$BLOG_BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+  cmake -S "$BLOG_ROOT" -B "$BLOG_BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    -DBLOG_SANITIZE="${SANITIZE:-}" >/dev/null
   cmake --build "$BLOG_BUILD_DIR" -j "${BLOG_BUILD_JOBS:-$(nproc)}"
 }
 
