@@ -141,6 +141,9 @@ TEST_F(CacheMemoryTest, EverySpellingIsCachedAndShowsTheSamePage) {
 }
 
 TEST_F(CacheMemoryTest, AFloodOfSpellingsLeavesResidentMemoryFlat) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+  GTEST_SKIP() << "a sanitized process's resident memory is mostly the sanitizer's shadow and freed-block quarantine";
+#endif
   for (const char* path : {"/", "/tag/go", "/article/go-concurrency-patterns"}) ASSERT_EQ(Page(path).status, 200);
   auto pid = PidOf(app_->ConfigPath());
   ASSERT_TRUE(pid.has_value());
