@@ -8,12 +8,12 @@ namespace {
 
 class InlineContext final : public Context {
  protected:
-  void RunBlocking(Lane, void (*fn)(void*), void* arg) const override { fn(arg); }
+  void RunBlocking(void (*fn)(void*), void* arg) const override { fn(arg); }
 };
 
 }  // namespace
 
-void Context::RunAsync(void (*start)(void*, Wake), void* arg) const {
+void WaitBlocking(void (*start)(void*, Wake), void* arg) {
   struct Waiting {
     std::mutex mutex;
     std::condition_variable over;
@@ -32,6 +32,8 @@ void Context::RunAsync(void (*start)(void*, Wake), void* arg) const {
   std::unique_lock lock(waiting.mutex);
   waiting.over.wait(lock, [&] { return waiting.done; });
 }
+
+void Context::RunAsync(void (*start)(void*, Wake), void* arg) const { WaitBlocking(start, arg); }
 
 const Context& Background() {
   static const InlineContext background;

@@ -5,11 +5,6 @@
 
 namespace context {
 
-// Where blocking work waits. Quick work (a database call) and slow work that
-// may wait long on a remote peer (a mail exchange with its time limits) have
-// threads of their own, so a burst of slow work never delays quick work.
-enum class Lane { Quick, Slow };
-
 // Tells a waiting context that the work it waits for is over. Call it once,
 // from any thread; it may be copied, but only one copy may be called.
 class Wake {
@@ -33,13 +28,8 @@ class Context {
   // Runs `work` to completion where blocking is harmless; returns after it.
   template <class F>
   void Blocking(F&& work) const {
-    Blocking(Lane::Quick, std::forward<F>(work));
-  }
-  template <class F>
-  void Blocking(Lane lane, F&& work) const {
     using Fn = std::remove_reference_t<F>;
-    RunBlocking(lane, [](void* p) { (*static_cast<Fn*>(p))(); },
-                const_cast<void*>(static_cast<const void*>(&work)));
+    RunBlocking([](void* p) { (*static_cast<Fn*>(p))(); }, const_cast<void*>(static_cast<const void*>(&work)));
   }
 
   // Calls `start(wake)`, which begins asynchronous work that calls `wake()`
@@ -56,7 +46,7 @@ class Context {
 
  protected:
   ~Context() = default;
-  virtual void RunBlocking(Lane lane, void (*fn)(void*), void* arg) const = 0;
+  virtual void RunBlocking(void (*fn)(void*), void* arg) const = 0;
   // Blocks the calling thread until the work is over; a context that can
   // suspend its caller instead overrides this.
   virtual void RunAsync(void (*start)(void*, Wake), void* arg) const;
@@ -65,5 +55,9 @@ class Context {
 // A context that runs blocking work on the calling thread: for start-up,
 // tools and tests, where nothing else waits on that thread.
 const Context& Background();
+
+// Calls `start(wake)` and blocks the calling thread until `wake` is called:
+// how a context awaits where blocking is harmless.
+void WaitBlocking(void (*start)(void*, Wake), void* arg);
 
 }  // namespace context

@@ -43,8 +43,8 @@ errors::Result<> Context::Redirect(std::string_view location, int code) {
 
 errors::Result<> Context::Next() { return pipeline_->chain.Next(*this); }
 
-void Context::RunBlocking(context::Lane lane, void (*fn)(void*), void* arg) const {
-  exchange_->RunBlocking(lane, fn, arg);
-}
+void Context::RunBlocking(void (*fn)(void*), void* arg) const { exchange_->RunBlocking(fn, arg); }
+
+void Context::RunAsync(void (*start)(void*, context::Wake), void* arg) const { exchange_->RunAsync(start, arg); }
 
 }  // namespace http

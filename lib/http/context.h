@@ -22,7 +22,8 @@ struct Pipeline;
 
 // One request on its way through the chain: what the client sent, the
 // response being built, and the means to pass the request on (`Next`) or to
-// run blocking work off the I/O threads (`Blocking`, from context::Context).
+// wait for work without stalling the I/O threads (`Blocking` and `Await`,
+// from context::Context).
 class Context final : public context::Context {
  public:
   Method GetMethod() const { return method_; }
@@ -71,7 +72,8 @@ class Context final : public context::Context {
   std::vector<std::pair<std::string_view, std::string_view>> params;
 
  protected:
-  void RunBlocking(context::Lane lane, void (*fn)(void*), void* arg) const override;
+  void RunBlocking(void (*fn)(void*), void* arg) const override;
+  void RunAsync(void (*start)(void*, context::Wake), void* arg) const override;
 
  private:
   const Pipeline* pipeline_;

@@ -7,13 +7,14 @@
 namespace http {
 
 // What a Context needs from the connection that carries its request: the
-// request headers and the place to run blocking work. Implemented by the
-// server's connection.
+// request headers and the ways to wait for work. Implemented by the server's
+// connection.
 class Exchange {
  public:
   // A request header by name (case-insensitive); empty when absent.
   virtual std::string_view Header(std::string_view name) const = 0;
-  virtual void RunBlocking(context::Lane lane, void (*fn)(void*), void* arg) = 0;
+  virtual void RunBlocking(void (*fn)(void*), void* arg) = 0;
+  virtual void RunAsync(void (*start)(void*, context::Wake), void* arg) = 0;
 
  protected:
   ~Exchange() = default;

@@ -16,8 +16,7 @@ struct Settings {
   std::shared_ptr<Views> views;  // may be empty: then Render fails
   ErrorHandler error_handler;    // empty: the error's status and text as plain text
   int io_threads = 0;            // 0: one per core
-  int blocking_threads = 64;     // threads for Context::Blocking work (the quick lane)
-  int slow_threads = 32;         // threads for work on the slow lane
+  int blocking_threads = 64;     // threads for Context::Blocking work
 };
 
 // Request-line and header bytes a request may use, and the body it may carry.

@@ -66,3 +66,20 @@ blog_build() {
 free_port() {
   /usr/bin/python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1",0)); print(s.getsockname()[1])'
 }
+
+# The browser tests' tools: Debian's Chromium, Node.js with npm (unless both
+# are on PATH already: Node.js may come from elsewhere, and Debian's npm would
+# conflict with it), and the npm packages of tests/browser, pinned by its
+# package-lock.json and installed into DIR/node_modules with no browser
+# download of their own. Fails when any of them cannot be had.
+browser_deps_install() {
+  local dir=$1 lock=$BLOG_ROOT/tests/browser/package-lock.json
+  deps_install chromium || return 1
+  if ! command -v node >/dev/null || ! command -v npm >/dev/null; then
+    deps_install nodejs npm || return 1
+  fi
+  cmp -s "$lock" "$dir/installed.lock" && [ -d "$dir/node_modules" ] && return 0
+  mkdir -p "$dir" && cp "$BLOG_ROOT/tests/browser/package.json" "$lock" "$dir/" &&
+    (cd "$dir" && PLAYWRIGHT_SKIP_BROWSER_DOWNLOAD=1 npm ci --no-audit --no-fund --loglevel=error) &&
+    cp "$lock" "$dir/installed.lock"
+}

@@ -1,11 +1,13 @@
 // The author's walk through the administration area, step by step, with a
-// screenshot of every step at 1280 px and 375 px. Run by tests/browser/admin-walk.
+// screenshot of every step at 1280 px and 375 px in OUT_DIR. It stops at the
+// first step that does not show what it should.
 "use strict";
-const { chromium } = require("playwright-core");
+const fs = require("fs");
 const path = require("path");
+const { launchChromium, requireEnv, runWalk } = require("./walk_support");
 
-const base = process.env.BLOG_URL;
-const out = process.env.OUT_DIR;
+const base = requireEnv("BLOG_URL");
+const out = requireEnv("OUT_DIR");
 const widths = [1280, 375];
 
 function check(condition, what) {
@@ -13,11 +15,12 @@ function check(condition, what) {
   console.log("ok: " + what);
 }
 
-(async () => {
-  const browser = await chromium.launch({ executablePath: process.env.CHROMIUM, args: ["--no-sandbox"] });
+runWalk(async () => {
+  fs.mkdirSync(out, { recursive: true });
+  const browser = await launchChromium();
   const context = await browser.newContext({
     viewport: { width: 1280, height: 900 },
-    httpCredentials: { username: process.env.ADMIN_USER, password: process.env.ADMIN_PASSWORD },
+    httpCredentials: { username: requireEnv("ADMIN_USER"), password: requireEnv("ADMIN_PASSWORD") },
   });
   const page = await context.newPage();
   let step = 0;
@@ -130,7 +133,4 @@ function check(condition, what) {
 
   await browser.close();
   console.log(`walk done: ${step} steps, screenshots in ${out}`);
-})().catch((error) => {
-  console.error(error.message || error);
-  process.exit(1);
 });

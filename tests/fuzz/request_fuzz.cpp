@@ -42,7 +42,8 @@ class FuzzExchange final : public http::Exchange {
     auto it = request_.find(boost::beast::string_view(name.data(), name.size()));
     return it == request_.end() ? std::string_view() : ToView(it->value());
   }
-  void RunBlocking(context::Lane, void (*fn)(void*), void* arg) override { fn(arg); }
+  void RunBlocking(void (*fn)(void*), void* arg) override { fn(arg); }
+  void RunAsync(void (*start)(void*, context::Wake), void* arg) override { context::WaitBlocking(start, arg); }
 
  private:
   const Request& request_;

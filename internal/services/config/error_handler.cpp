@@ -20,15 +20,13 @@ std::string UnsentReportLine(int code, const std::string& text, const errors::Er
 }
 
 // Mails the report of an internal failure; a failed sending is logged with
-// the failure itself, and changes nothing else. The exchange, which may wait on its time limits, runs
-// on the slow lane so that it never holds up database calls.
+// the failure itself, and changes nothing else. The request is suspended
+// while the exchange waits on its time limits, holding no thread, so any
+// number of failing requests wait at once, each for its own report.
 void SendReport(const interfaces::IApp& app, http::Context& ctx, int code, const std::string& text) {
   const std::string subject = "Ошибка на сайте " + std::string(kSiteDomain);
   const std::string body = "Код: " + std::to_string(code) + "\r\nТекст: " + text;
-  errors::Result<> sent;
-  ctx.Blocking(context::Lane::Slow, [&] {
-    sent = app.GetMailerService().Send(context::Background(), app.GetEnvService().GetAdminEmail(), subject, body);
-  });
+  errors::Result<> sent = app.GetMailerService().Send(ctx, app.GetEnvService().GetAdminEmail(), subject, body);
   if (!sent) logging::Print(UnsentReportLine(code, text, sent.error()));
 }
 

@@ -252,7 +252,7 @@ class WorkerContext final : public context::Context {
   mutable std::thread::id worker;
 
  protected:
-  void RunBlocking(context::Lane, void (*fn)(void*), void* arg) const override {
+  void RunBlocking(void (*fn)(void*), void* arg) const override {
     ++calls;
     std::thread t([&] {
       worker = std::this_thread::get_id();

@@ -103,7 +103,7 @@ class CountingContext final : public context::Context {
   mutable int calls = 0;
 
  protected:
-  void RunBlocking(context::Lane, void (*fn)(void*), void* arg) const override {
+  void RunBlocking(void (*fn)(void*), void* arg) const override {
     ++calls;
     fn(arg);
   }

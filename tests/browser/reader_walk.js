@@ -1,0 +1,273 @@
+// The reader's walk: the main page, a tag page, an article and the not-found
+// page at phone and desktop widths in the light and the dark scheme. On every
+// page nothing sticks out or overlaps, links are told apart by their names and
+// axe finds nothing serious; each page also keeps the measures that make it
+// pleasant to read. Every page is saved as a full-page screenshot in OUT_DIR.
+"use strict";
+const path = require("path");
+const fs = require("fs");
+const { launchChromium, requireEnv, axeFindings, Problems, runWalk } = require("./walk_support");
+
+const base = requireEnv("BLOG_URL");
+const out = requireEnv("OUT_DIR");
+
+const modes = [];
+for (const viewport of [{ width: 375, height: 812 }, { width: 1280, height: 800 }]) {
+  for (const scheme of ["light", "dark"]) modes.push({ viewport, scheme });
+}
+const isPhone = (mode) => mode.viewport.width < 600;
+
+// Runs in the page: the layout faults anyone would see at this width.
+function layoutFaults() {
+  const faults = [];
+  const root = document.documentElement;
+  const width = root.clientWidth;
+  const describe = (el) => {
+    const classes = typeof el.className === "string" ? el.className.trim().split(/\s+/).filter(Boolean) : [];
+    return el.tagName.toLowerCase() + classes.map((c) => "." + c).join("");
+  };
+  const shown = (el) => {
+    const r = el.getBoundingClientRect();
+    return r.width > 0 && r.height > 0 && getComputedStyle(el).visibility !== "hidden";
+  };
+  // Inside a box that scrolls or clips, sticking out is that box's business.
+  const clipped = (el) => {
+    for (let a = el.parentElement; a && a !== document.body; a = a.parentElement) {
+      if (getComputedStyle(a).overflowX !== "visible") return true;
+    }
+    return false;
+  };
+
+  if (root.scrollWidth > width) faults.push(`the page scrolls sideways: ${root.scrollWidth} px in ${width}`);
+  const outside = [];
+  for (const el of document.body.querySelectorAll("*")) {
+    if (!shown(el) || clipped(el)) continue;
+    const r = el.getBoundingClientRect();
+    if (r.left < -0.5 || r.right > width + 0.5) outside.push(`${describe(el)} (${Math.round(r.left)}..${Math.round(r.right)})`);
+  }
+  if (outside.length) faults.push(`outside the ${width} px window: ${outside.slice(0, 5).join(", ")}`);
+
+  const blocks = [
+    ...document.body.querySelectorAll(
+      ".site-header, .site-main, .site-footer, .brand, .site-nav a, h1, h2, h3, p, li, img, time, pre, table, " +
+        "blockquote, .card, .tag, .button, .post, .sidebar, .sidebar__section, .post__body > *",
+    ),
+  ].filter(shown);
+  const overlaps = [];
+  for (let i = 0; i < blocks.length; i++) {
+    for (let j = i + 1; j < blocks.length; j++) {
+      const a = blocks[i], b = blocks[j];
+      if (a.contains(b) || b.contains(a)) continue;
+      const ra = a.getBoundingClientRect(), rb = b.getBoundingClientRect();
+      const w = Math.min(ra.right, rb.right) - Math.max(ra.left, rb.left);
+      const h = Math.min(ra.bottom, rb.bottom) - Math.max(ra.top, rb.top);
+      if (w > 1 && h > 1) overlaps.push(`${describe(a)} and ${describe(b)}`);
+    }
+  }
+  if (overlaps.length) faults.push(`overlapping: ${overlaps.slice(0, 5).join("; ")}`);
+  return faults;
+}
+
+// Runs in the page: links whose accessible names are the same but which lead
+// to different places.
+function confusableLinks() {
+  const nameOf = (node) => {
+    if (node.nodeType === Node.TEXT_NODE) return node.data;
+    if (node.nodeType !== Node.ELEMENT_NODE || node.getAttribute("aria-hidden") === "true") return "";
+    if (node.tagName === "IMG") return node.getAttribute("alt") || "";
+    return [...node.childNodes].map(nameOf).join("");
+  };
+  const seen = new Map();
+  const faults = [];
+  for (const a of document.querySelectorAll("a[href]")) {
+    if (a.closest("[aria-hidden=true]")) continue;
+    const name = (a.getAttribute("aria-label") || nameOf(a)).replace(/\s+/g, " ").trim();
+    const target = new URL(a.href).pathname;
+    if (seen.has(name) && seen.get(name) !== target) faults.push(`"${name}" leads to ${seen.get(name)} and ${target}`);
+    seen.set(name, target);
+  }
+  return faults;
+}
+
+// Runs in the page: what the list pages promise.
+function listMeasures() {
+  const cards = [...document.querySelectorAll(".card")];
+  const pictures = cards.map((c) => c.querySelector("img"));
+  const tops = cards.map((c) => c.getBoundingClientRect().top);
+  const rows = [...new Set(tops.map(Math.round))];
+  return {
+    cards: cards.length,
+    firstLazy: pictures.length > 0 && pictures[0].loading === "lazy",
+    restLazy: pictures.slice(1).every((img) => img.loading === "lazy"),
+    // How many cards one screen's height holds; null with a single row.
+    perScreen: rows.length > 1
+      ? (innerHeight / ((rows[rows.length - 1] - rows[0]) / (rows.length - 1))) * (cards.length / rows.length)
+      : null,
+  };
+}
+
+// Runs in the page: what the article page promises.
+function articleMeasures() {
+  const picture = document.querySelector(".post__image");
+  const r = picture ? picture.getBoundingClientRect() : null;
+  const paragraphs = [...document.querySelectorAll(".post__body > p")];
+  const first = paragraphs[0];
+  // The measure of a line: the paragraph's width over the mean width of its
+  // own characters, set in one line.
+  let perLine = 0;
+  const longest = paragraphs.reduce((a, b) => (b.textContent.length > (a ? a.textContent.length : 0) ? b : a), null);
+  if (longest) {
+    const text = longest.textContent.replace(/\s+/g, " ").trim();
+    const probe = document.createElement("span");
+    probe.style.whiteSpace = "nowrap";
+    probe.textContent = text;
+    longest.append(probe);
+    perLine = longest.clientWidth / (probe.getBoundingClientRect().width / text.length);
+    probe.remove();
+  }
+  const sidebar = document.querySelector(".sidebar");
+  const style = sidebar ? getComputedStyle(sidebar) : null;
+  const tags = document.querySelector(".sidebar .tags");
+  return {
+    picture: picture ? { alt: picture.getAttribute("alt"), width: r.width, height: r.height } : null,
+    firstParagraphTop: first ? first.getBoundingClientRect().top + scrollY : -1,
+    perLine,
+    hyphens: first ? getComputedStyle(first).hyphens : "",
+    // A sticky sidebar taller than the window hides its end for good.
+    sidebarFits: !style || style.position !== "sticky" ||
+      sidebar.getBoundingClientRect().height + parseFloat(style.top || "0") <= innerHeight,
+    tagsShown: !!tags && tags.getBoundingClientRect().height > 0,
+  };
+}
+
+async function loadEveryPicture(page) {
+  await page.evaluate(() => window.scrollTo(0, document.body.scrollHeight));
+  await page.waitForFunction(() => [...document.images].every((img) => img.complete), null, { timeout: 10000 });
+  await page.evaluate(() => window.scrollTo(0, 0));
+}
+
+async function bytesOf(responses) {
+  const sizes = await Promise.all(responses.map((r) => r.body().then((b) => b.length, () => 0)));
+  return sizes.reduce((a, b) => a + b, 0);
+}
+
+const luminance = (css) => {
+  const [r, g, b] = css.match(/\d+(\.\d+)?/g).slice(0, 3).map(Number);
+  return (0.2126 * r + 0.7152 * g + 0.0722 * b) / 255;
+};
+
+runWalk(async () => {
+  const problems = new Problems();
+  fs.mkdirSync(out, { recursive: true });
+  const browser = await launchChromium();
+
+  // The addresses come from the pages themselves: the newest article from the
+  // main page, its first tag from its sidebar.
+  const finder = await browser.newPage();
+  await finder.goto(base + "/");
+  const articlePath = await finder.$eval(".card a[href^='/article/']", (a) => a.getAttribute("href"));
+  await finder.goto(base + articlePath);
+  const tagPath = await finder.$eval(".sidebar a[href^='/tag/']", (a) => a.getAttribute("href"));
+  await finder.close();
+  const pages = [
+    { name: "main", path: "/", status: 200, list: true },
+    { name: "tag", path: tagPath, status: 200, list: true },
+    { name: "article", path: articlePath, status: 200, article: true },
+    { name: "not-found", path: "/article/no-such-article", status: 404 },
+  ];
+
+  for (const mode of modes) {
+    const context = await browser.newContext({ viewport: mode.viewport, colorScheme: mode.scheme });
+    const page = await context.newPage();
+    const responses = [];
+    page.on("response", (response) => responses.push(response));
+    for (const target of pages) {
+      const where = `${target.name} at ${mode.viewport.width} px, ${mode.scheme}`;
+      responses.length = 0;
+      const notes = [];
+      const response = await page.goto(base + target.path);
+      problems.check(response.status() === target.status, `${where}: status ${response.status()}, not ${target.status}`);
+      const html = await response.body();
+      const background = luminance(await page.$eval("body", (b) => getComputedStyle(b).backgroundColor));
+      problems.check(mode.scheme === "dark" ? background < 0.2 : background > 0.8,
+                     `${where}: the background does not follow the scheme`);
+
+      if (target.list) {
+        const m = await page.evaluate(listMeasures);
+        problems.check(m.cards > 1, `${where}: ${m.cards} card(s)`);
+        problems.check(!m.firstLazy, `${where}: the first card's picture waits until it is scrolled to`);
+        problems.check(m.restLazy, `${where}: pictures below the first card load at once`);
+        if (m.perScreen !== null) notes.push(`${m.perScreen.toFixed(1)} cards a screen`);
+        if (isPhone(mode) && m.perScreen !== null) {
+          problems.check(m.perScreen >= 3, `${where}: ${m.perScreen.toFixed(1)} cards a screen, not 3`);
+        }
+      }
+      await loadEveryPicture(page);
+      for (const fault of await page.evaluate(layoutFaults)) problems.add(`${where}: ${fault}`);
+      for (const fault of await page.evaluate(confusableLinks)) problems.add(`${where}: links ${fault}`);
+
+      if (target.article) {
+        const m = await page.evaluate(articleMeasures);
+        if (problems.check(m.picture, `${where}: the demo article has no picture`)) {
+          problems.check(m.picture.alt === "", `${where}: the picture's alt repeats the title ("${m.picture.alt}")`);
+          problems.check(m.picture.height <= 321, `${where}: the picture is ${Math.round(m.picture.height)} px tall`);
+          problems.check(m.picture.width / m.picture.height >= 1.95,
+                         `${where}: the picture is ${(m.picture.width / m.picture.height).toFixed(2)}:1`);
+        }
+        if (m.picture) notes.push(`picture ${Math.round(m.picture.width)}×${Math.round(m.picture.height)}`);
+        notes.push(`text from y = ${Math.round(m.firstParagraphTop)}`, `${Math.round(m.perLine)} characters a line`);
+        problems.check(m.firstParagraphTop > 0 && m.firstParagraphTop + 60 <= mode.viewport.height,
+                       `${where}: the text starts at y = ${Math.round(m.firstParagraphTop)}`);
+        problems.check(m.hyphens === "auto", `${where}: words are not hyphenated (${m.hyphens})`);
+        if (!isPhone(mode)) {
+          problems.check(m.perLine >= 60 && m.perLine <= 72, `${where}: ${Math.round(m.perLine)} characters a line`);
+        }
+        problems.check(m.sidebarFits, `${where}: the sticky sidebar is taller than the window`);
+        problems.check(m.tagsShown, `${where}: the sidebar shows no tags`);
+      }
+
+      const file = path.join(out, `${target.name}-${mode.viewport.width}-${mode.scheme}.png`);
+      await page.screenshot({ path: file, fullPage: true });
+      const findings = await axeFindings(page);
+      for (const finding of findings) problems.add(`${where}: axe: ${finding}`);
+      const weight = await bytesOf(responses);
+      problems.check(weight < 30 * 1024, `${where}: the page and what it loads weigh ${weight} bytes`);
+      const kb = (bytes) => (bytes / 1024).toFixed(1) + " KB";
+      notes.push(`${kb(html.length)} page, ${kb(weight)} with all it loads`);
+      console.log(`${where}: ${findings.length} serious or critical axe finding(s); ${notes.join(", ")}`);
+    }
+    await context.close();
+  }
+
+  // A desktop window too short for the sidebar (a laptop with its browser bars).
+  const short = await browser.newPage({ viewport: { width: 1366, height: 650 } });
+  await short.goto(base + articlePath);
+  await short.evaluate(() => window.scrollTo(0, document.body.scrollHeight / 2));
+  const m = await short.evaluate(articleMeasures);
+  problems.check(m.sidebarFits, "article at 1366×650: the sticky sidebar is taller than the window");
+  await short.close();
+
+  // Files whose address carries a version may be kept for good; others only briefly.
+  const cache = await browser.newPage();
+  const seen = [];
+  cache.on("response", (response) => seen.push(response));
+  await cache.goto(base + "/");
+  await loadEveryPicture(cache);
+  const statics = seen.filter((r) => r.request().resourceType() !== "document");
+  const versioned = (r) => /[?&]v=[^&]/.test(r.url());
+  problems.check(statics.some(versioned) && !statics.every(versioned),
+                 "the main page loads both versioned and unversioned files");
+  for (const r of statics) {
+    const header = r.headers()["cache-control"] || "";
+    const maxAge = Number((header.match(/max-age=(\d+)/) || [])[1] || -1);
+    if (versioned(r)) {
+      problems.check(header.includes("immutable") && maxAge >= 31536000, `${r.url()}: Cache-Control "${header}"`);
+    } else {
+      problems.check(!header.includes("immutable") && maxAge >= 0 && maxAge <= 3600, `${r.url()}: Cache-Control "${header}"`);
+    }
+  }
+  await cache.close();
+
+  await browser.close();
+  problems.finish(`reader walk done: ${pages.length} pages in ${modes.length} modes, screenshots in ${out}`);
+});

@@ -1,0 +1,86 @@
+// What both walks share: Debian's Chromium from PATH, the packages from the
+// build folder (NODE_PATH), axe, and a list of problems reported at the end.
+"use strict";
+const fs = require("fs");
+const path = require("path");
+
+function requirePackage(name) {
+  try {
+    return require(name);
+  } catch (error) {
+    throw new Error(`cannot load ${name} (NODE_PATH=${process.env.NODE_PATH || ""}): ` +
+                    "scripts/test installs it into the build folder");
+  }
+}
+
+const { chromium } = requirePackage("playwright-core");
+
+function findOnPath(program) {
+  for (const dir of (process.env.PATH || "").split(path.delimiter)) {
+    const candidate = path.join(dir, program);
+    try {
+      fs.accessSync(candidate, fs.constants.X_OK);
+      return candidate;
+    } catch {}
+  }
+  throw new Error(`${program} is not on PATH: scripts/test installs Debian's ${program}`);
+}
+
+function launchChromium() {
+  return chromium.launch({ executablePath: findOnPath("chromium"), args: ["--no-sandbox"] });
+}
+
+function requireEnv(name) {
+  const value = process.env[name];
+  if (!value) throw new Error(`${name} is not set: the walks run under the browser test driver`);
+  return value;
+}
+
+// The serious and critical findings of axe on the page as it is now.
+async function axeFindings(page) {
+  let axeScript;
+  try {
+    axeScript = require.resolve("axe-core/axe.min.js");
+  } catch {
+    throw new Error("cannot find axe-core: scripts/test installs it into the build folder");
+  }
+  await page.addScriptTag({ path: axeScript });
+  const result = await page.evaluate(() => axe.run(document));
+  return result.violations
+    .filter((v) => v.impact === "serious" || v.impact === "critical")
+    .map((v) => `${v.impact} ${v.id}: ${v.help} (${v.nodes.map((n) => n.target.join(" ")).join(", ")})`);
+}
+
+// Collects what went wrong instead of stopping at the first problem, so one
+// run shows every fault and still takes every screenshot.
+class Problems {
+  constructor() {
+    this.list = [];
+  }
+  check(condition, what) {
+    if (!condition) this.list.push(what);
+    return condition;
+  }
+  add(what) {
+    this.list.push(what);
+  }
+  // Prints the problems and sets the exit status.
+  finish(done) {
+    for (const problem of this.list) console.error("FAILED: " + problem);
+    if (this.list.length > 0) {
+      console.error(`${this.list.length} problem(s)`);
+      process.exitCode = 1;
+    } else {
+      console.log(done);
+    }
+  }
+}
+
+function runWalk(walk) {
+  walk().catch((error) => {
+    console.error(error.stack || error.message || String(error));
+    process.exit(1);
+  });
+}
+
+module.exports = { launchChromium, requireEnv, axeFindings, Problems, runWalk };
