@@ -1,10 +1,12 @@
 #include "lib/http/server.h"
 
+#include <fcntl.h>
 #include <sched.h>
 #include <sys/resource.h>
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <list>
 #include <charconv>
 #include <cstdio>
@@ -26,7 +28,9 @@
 #include <boost/beast/core/flat_buffer.hpp>
 #include <boost/beast/core/tcp_stream.hpp>
 #include <boost/beast/http.hpp>
+#include <boost/intrusive/list.hpp>
 
+#include "lib/files/unique_fd.h"
 #include "lib/http/exchange.h"
 #include "lib/http/handle_request.h"
 #include "lib/http/pipeline.h"
@@ -39,6 +43,7 @@ namespace http {
 namespace asio = boost::asio;
 namespace beast = boost::beast;
 namespace bhttp = boost::beast::http;
+namespace bi = boost::intrusive;
 using tcp = asio::ip::tcp;
 
 namespace {
@@ -75,6 +80,31 @@ void RaiseOpenFileLimit() {
   setrlimit(RLIMIT_NOFILE, &limit);
 }
 
+bool OutOfDescriptors(const beast::error_code& ec) {
+  return ec == asio::error::no_descriptors || ec == boost::system::errc::too_many_files_open_in_system;
+}
+
+// Whether the process could still open one more descriptor, as a request's
+// own work (a static file, a database or mail connection) may need.
+bool DescriptorLeft(int any_open_descriptor) {
+  files::UniqueFd spare(::fcntl(any_open_descriptor, F_DUPFD_CLOEXEC, 0));
+  return spare.valid() || (errno != EMFILE && errno != ENFILE);
+}
+
+// A connection waiting for the first byte of its next request. Its loop keeps
+// these in the order they began to wait, so the front has waited longest.
+struct Waiting : bi::list_base_hook<bi::link_mode<bi::auto_unlink>> {
+  beast::tcp_stream* stream = nullptr;
+  const beast::flat_buffer* buffer = nullptr;  // what has been read of the next request
+  uint64_t wait = 0;                           // which of its loop's waits this is
+
+  bool NothingReceived() const {
+    beast::error_code ec;
+    return buffer->size() == 0 && stream->socket().available(ec) == 0 && !ec;
+  }
+};
+using WaitingList = bi::list<Waiting, bi::constant_time_size<false>>;
+
 }  // namespace
 
 struct Server::Impl {
@@ -84,10 +114,50 @@ struct Server::Impl {
   // connections to the loops in turn, so no loop is shared between threads.
   struct Loop {
     asio::io_context io{1};
-    std::list<beast::tcp_stream*> streams;  // its open connections; touched only on its thread
+    // Its open connections, and those of them waiting for a request; touched
+    // only on its thread.
+    std::list<beast::tcp_stream*> streams;
+    WaitingList waiting;
+    uint64_t waits = 0;
+
+    void StartWaiting(Waiting& connection) {
+      connection.wait = ++waits;
+      waiting.push_back(connection);
+    }
+
+    struct Pick {
+      const Waiting* connection = nullptr;
+      uint64_t wait = 0;
+    };
+    // The connection that has waited longest without a byte of its next
+    // request received. Those found holding part of one are not waiting and
+    // leave the list.
+    Pick LongestWaiting() {
+      while (!waiting.empty()) {
+        const Waiting& oldest = waiting.front();
+        if (oldest.NothingReceived()) return {&oldest, oldest.wait};
+        waiting.pop_front();
+      }
+      return {};
+    }
+    // Closes the picked connection if it is still in the same wait with
+    // nothing received. Nothing can have joined the list ahead of it, so it
+    // is still there only as the front.
+    bool Close(Pick pick) {
+      if (waiting.empty() || &waiting.front() != pick.connection || pick.connection->wait != pick.wait ||
+          !pick.connection->NothingReceived()) {
+        return false;
+      }
+      Waiting& chosen = waiting.front();
+      waiting.pop_front();
+      beast::error_code ignored;
+      chosen.stream->socket().close(ignored);
+      return true;
+    }
   };
   std::vector<std::unique_ptr<Loop>> loops;
-  std::unique_ptr<asio::thread_pool> blocking_pool;  // Context::Blocking work: database calls
+  std::unique_ptr<asio::thread_pool> quick_lane;  // Context::Blocking work: database calls
+  std::unique_ptr<asio::thread_pool> slow_lane;   // work that may wait long: mail
   std::unique_ptr<tcp::acceptor> acceptor;
   std::atomic<size_t> connections{0};
   std::atomic<bool> stopping{false};
@@ -103,20 +173,51 @@ struct Server::Impl {
       // first connection, when descriptors may have run out.
       tcp::socket warm_up(loops.back()->io);
     }
-    blocking_pool = std::make_unique<asio::thread_pool>(std::max(1, settings.blocking_threads));
+    quick_lane = std::make_unique<asio::thread_pool>(std::max(1, settings.blocking_threads));
+    slow_lane = std::make_unique<asio::thread_pool>(std::max(1, settings.slow_threads));
   }
 
   void Accept(asio::yield_context yield);
+  // Asks every loop in turn to close its connection that has waited longest
+  // for a next request; returns how many closed.
+  size_t MakeRoom(asio::yield_context yield);
   void RunSession(Loop& loop, tcp::socket socket, asio::yield_context yield);
 };
 
 namespace {
 
+// Whether a read failed on the bytes themselves. Anything else (the client
+// closed or reset the connection before its request was whole, or we closed
+// it) leaves nobody to answer.
+bool Unreadable(const beast::error_code& ec) {
+  return ec.category() == bhttp::make_error_code(bhttp::error::end_of_stream).category() &&
+         ec != bhttp::error::end_of_stream && ec != bhttp::error::partial_message;
+}
+
+// Whether the end of the request's body cannot be told for sure: a transfer
+// coding other than a final chunked (which would leave the body to be read as
+// the next request), any transfer coding in HTTP/1.0, or no single Host.
+bool AmbiguousRequest(const bhttp::request_parser<bhttp::string_body>& parser) {
+  const auto& request = parser.get();
+  // One pass over the few fields, comparing their known-name codes.
+  size_t hosts = 0;
+  bool coded = false;
+  for (const auto& field : request) {
+    if (field.name() == bhttp::field::host) ++hosts;
+    if (field.name() == bhttp::field::transfer_encoding) coded = true;
+  }
+  if (coded && (!parser.chunked() || request.version() < 11)) return true;
+  return hosts > 1 || (hosts == 0 && request.version() >= 11);
+}
+
 // One connection: reads requests one after another and answers each.
 class Session final : public Exchange {
  public:
-  Session(Server::Impl& server, tcp::socket socket, asio::yield_context& yield)
-      : server_(server), stream_(std::move(socket)), yield_(yield) {}
+  Session(Server::Impl& server, Server::Impl::Loop& loop, tcp::socket socket, asio::yield_context& yield)
+      : server_(server), loop_(loop), stream_(std::move(socket)), yield_(yield) {
+    waiting_.stream = &stream_;
+    waiting_.buffer = &buffer_;
+  }
 
   beast::tcp_stream& Stream() { return stream_; }
 
@@ -129,15 +230,16 @@ class Session final : public Exchange {
     return ToView(it->value());
   }
 
-  // Runs `fn` on the blocking threads while this connection's coroutine
-  // waits; the I/O thread serves other connections meanwhile.
-  void RunBlocking(void (*fn)(void*), void* arg) override {
+  // Runs `fn` on the lane's threads while this connection's coroutine waits;
+  // the I/O thread serves other connections meanwhile.
+  void RunBlocking(context::Lane lane, void (*fn)(void*), void* arg) override {
+    asio::thread_pool& pool = lane == context::Lane::Slow ? *server_.slow_lane : *server_.quick_lane;
     // The loop keeps running while the work is away, even when stopping.
     auto busy = asio::make_work_guard(stream_.get_executor());
     std::exception_ptr failure;
     asio::async_initiate<asio::yield_context, void()>(
         [&](auto handler) {
-          asio::post(*server_.blocking_pool, [&, handler = std::move(handler)]() mutable {
+          asio::post(pool, [&, handler = std::move(handler)]() mutable {
             try {
               fn(arg);
             } catch (...) {
@@ -151,36 +253,6 @@ class Session final : public Exchange {
     if (failure) std::rethrow_exception(failure);
   }
 
-  // Starts the work and suspends this connection's coroutine, holding no
-  // thread, until the work's wake is called from whatever thread; the
-  // coroutine then goes on on its own loop.
-  void RunAsync(void (*start)(void*, context::Wake), void* arg) override {
-    auto busy = asio::make_work_guard(stream_.get_executor());
-    std::exception_ptr failure;
-    asio::async_initiate<asio::yield_context, void()>(
-        [&](auto handler) {
-          // Runs after the coroutine is suspended; the handler waits on the
-          // heap for the wake, which may come before `start` returns.
-          using Handler = decltype(handler);
-          auto* waiting = new Handler(std::move(handler));
-          context::Wake wake(
-              [](void* p) {
-                std::unique_ptr<Handler> resume(static_cast<Handler*>(p));
-                auto executor = asio::get_associated_executor(*resume);
-                asio::post(executor, std::move(*resume));
-              },
-              waiting);
-          try {
-            start(arg, wake);
-          } catch (...) {
-            failure = std::current_exception();
-            wake();
-          }
-        },
-        yield_);
-    if (failure) std::rethrow_exception(failure);
-  }
-
  private:
   using Request = bhttp::request<bhttp::string_body>;
 
@@ -189,9 +261,11 @@ class Session final : public Exchange {
   void Refuse(int status, std::string message, unsigned version);
 
   Server::Impl& server_;
+  Server::Impl::Loop& loop_;
   beast::tcp_stream stream_;  // no time limits, except while draining a refused request
   asio::yield_context& yield_;
   beast::flat_buffer buffer_;
+  Waiting waiting_;  // in its loop's list while waiting for the next request
   const Request* request_ = nullptr;
   Response response_;
   std::string render_buffer_;
@@ -243,16 +317,18 @@ void Session::Run() {
     parser.body_limit(kBodyLimit);
 
     beast::error_code ec;
+    loop_.StartWaiting(waiting_);
     size_t header_bytes = bhttp::async_read_header(stream_, buffer_, parser, yield_[ec]);
-    if (ec == bhttp::error::end_of_stream || ec == asio::error::eof || ec == asio::error::connection_reset ||
-        ec == asio::error::operation_aborted) {
-      return;
-    }
+    waiting_.unlink();
     if (ec == bhttp::error::header_limit || (!ec && header_bytes > kHeaderLimit)) {
       return Refuse(431, "Request Header Fields Too Large", 11);
     }
     if (ec == bhttp::error::body_limit) return Refuse(413, "Request Entity Too Large", 11);  // declared length
-    if (ec) return Refuse(400, "Bad Request", 11);
+    if (ec) {
+      if (Unreadable(ec)) Refuse(400, "Bad Request", 11);
+      return;
+    }
+    if (AmbiguousRequest(parser)) return Refuse(400, "Bad Request", parser.get().version());
     if (!parser.is_done() && strings::EqualsIgnoreCase(ToView(parser.get()[bhttp::field::expect]), "100-continue")) {
       // The client waits for this before it sends the body.
       bhttp::response<bhttp::empty_body> go_on{bhttp::status::continue_, parser.get().version()};
@@ -261,10 +337,10 @@ void Session::Run() {
     }
     if (!parser.is_done()) bhttp::async_read(stream_, buffer_, parser, yield_[ec]);
     if (ec == bhttp::error::body_limit) return Refuse(413, "Request Entity Too Large", parser.get().version());
-    if (ec == asio::error::eof || ec == asio::error::connection_reset || ec == bhttp::error::partial_message) {
+    if (ec) {
+      if (Unreadable(ec)) Refuse(400, "Bad Request", parser.get().version());
       return;
     }
-    if (ec) return Refuse(400, "Bad Request", parser.get().version());
 
     const Request& request = parser.get();
     request_ = &request;
@@ -297,7 +373,7 @@ void Server::Impl::RunSession(Loop& loop, tcp::socket socket, asio::yield_contex
   if (stopping.load()) return;
   beast::error_code ignored;
   socket.set_option(tcp::no_delay(true), ignored);
-  Session session(*this, std::move(socket), yield);
+  Session session(*this, loop, std::move(socket), yield);
   auto registered = loop.streams.insert(loop.streams.end(), &session.Stream());
   try {
     session.Run();
@@ -307,25 +383,57 @@ void Server::Impl::RunSession(Loop& loop, tcp::socket socket, asio::yield_contex
   loop.streams.erase(registered);
 }
 
+size_t Server::Impl::MakeRoom(asio::yield_context yield) {
+  size_t closed = 0;
+  for (auto& loop : loops) {
+    asio::async_initiate<asio::yield_context, void()>(
+        [&](auto handler) {
+          asio::post(loop->io, [&, handler = std::move(handler)]() mutable {
+            // A read may have taken bytes from the socket without handing
+            // them over yet; it is queued, and has run when this is looked
+            // at again after everything queued now.
+            asio::post(loop->io, [&, pick = loop->LongestWaiting(), handler = std::move(handler)]() mutable {
+              if (loop->Close(pick)) ++closed;
+              auto executor = asio::get_associated_executor(handler);
+              asio::post(executor, std::move(handler));
+            });
+          });
+        },
+        yield);
+  }
+  return closed;
+}
+
 void Server::Impl::Accept(asio::yield_context yield) {
-  // Out of descriptors or memory, or a connection that failed while being
-  // accepted: pause instead of spinning on an error that repeats at once.
+  // Every loop keeps running while the acceptor may still ask it for room.
+  std::vector<asio::executor_work_guard<asio::io_context::executor_type>> reachable;
+  for (auto& loop : loops) reachable.push_back(asio::make_work_guard(loop->io));
+  // Out of memory, or a connection that failed while being accepted: pause
+  // instead of spinning on an error that repeats at once.
   auto pause = [&] {
     beast::error_code ignored;
     asio::steady_timer timer(loops.front()->io, std::chrono::milliseconds(20));
     timer.async_wait(yield[ignored]);
   };
-  for (size_t next = 0;; next = (next + 1) % loops.size()) {
+  for (size_t next = 0; !stopping.load(); next = (next + 1) % loops.size()) {
     Loop& loop = *loops[next];
     try {
       beast::error_code ec;
       tcp::socket socket(loop.io);
       acceptor->async_accept(socket, yield[ec]);
       if (ec == asio::error::operation_aborted) return;
+      // Out of descriptors: connections that wait idle give way to new
+      // clients. Only when none waits is there nothing to do but pause.
+      if (OutOfDescriptors(ec)) {
+        if (MakeRoom(yield) == 0) pause();
+        continue;
+      }
       if (ec) {
         pause();
         continue;
       }
+      // The new client's requests may need a descriptor of their own.
+      if (!DescriptorLeft(acceptor->native_handle())) MakeRoom(yield);
       if (connections.fetch_add(1, std::memory_order_relaxed) >= kMaxConnections) {
         connections.fetch_sub(1, std::memory_order_relaxed);
         continue;  // the socket closes as it goes out of scope
@@ -361,7 +469,8 @@ Server::Server(Settings settings) : impl_(std::make_unique<Impl>(std::move(setti
 
 Server::~Server() {
   Stop();
-  impl_->blocking_pool->join();
+  impl_->quick_lane->join();
+  impl_->slow_lane->join();
 }
 
 void Server::Add(Methods methods, std::string_view pattern, Handler handler) {

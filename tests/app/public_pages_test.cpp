@@ -167,3 +167,27 @@ TEST_F(PublicPagesTest, UnreadableTimeBreaksOnlyThePagesThatShowIt) {
 }
 
 }  // namespace
+
+namespace {
+
+// Code with a language is coloured when the page is built; the stored text
+// keeps its plain block, and a block without a language is left as stored.
+TEST_F(PublicPagesTest, ArticleCodeIsHighlightedWhenThePageIsBuilt) {
+  const std::string stored =
+      "<p>x</p><pre><code class=\"language-go\">func main() { a := &lt;-ch }</code></pre>"
+      "<pre><code>plain &amp; kept</code></pre>";
+  ASSERT_TRUE(database_->Exec("UPDATE article SET text = '" + stored + "' WHERE url = 'a1'").has_value());
+  testnet::Response page = Page("/article/a1");
+  ASSERT_EQ(page.status, 200);
+  EXPECT_TRUE(Has(page, "<span class=\"hl-keyword\">func</span>")) << page.body;
+  EXPECT_TRUE(Has(page, "tabindex=\"0\""));
+  EXPECT_TRUE(Has(page, "&lt;-"));
+  EXPECT_FALSE(Has(page, "<-ch"));
+  EXPECT_TRUE(Has(page, "<pre><code>plain &amp; kept</code></pre>"));
+  EXPECT_TRUE(Has(page, "/css/code.css?v="));
+  auto text = database_->Scalar("SELECT text FROM article WHERE url = 'a1'");
+  ASSERT_TRUE(text.has_value() && text->has_value());
+  EXPECT_EQ(**text, stored);
+}
+
+}  // namespace

@@ -2,6 +2,7 @@
 // what it serves before any page exists.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <regex>
 
 #include "tests/support/net/app_process.h"
@@ -125,6 +126,51 @@ TEST(Startup, KeepsAcceptingAfterDescriptorsRunOut) {
   testnet::Response response = testnet::Get(port, "/robots.txt");
   EXPECT_EQ(response.status, 200);
   EXPECT_TRUE(app.Running());
+}
+
+// At the descriptor limit a new client is still served at once: the server
+// makes room by closing the connection that has waited longest for its next
+// request, never one whose request is under way. With one core there is one
+// event loop, which gives way one connection at a time.
+TEST(Startup, ServesANewClientAtTheDescriptorLimit) {
+  using std::chrono::steady_clock;
+  const std::vector<std::vector<std::string>> cpu_choices = {{}, {"taskset", "-c", "0"}};
+  for (const std::vector<std::string>& cpus : cpu_choices) {
+    SCOPED_TRACE(cpus.empty() ? "every core" : "one core");
+    const uint16_t port = testnet::FreePort();
+    AppOptions options = AppOptions::WithConfig(WorkingConfig(port));
+    options.wrapper = {"prlimit", "--nofile=64:64"};
+    options.wrapper.insert(options.wrapper.end(), cpus.begin(), cpus.end());
+    AppProcess app(options);
+    ASSERT_TRUE(app.WaitListening(port)) << app.Stderr();
+
+    testnet::Connection under_way(port);
+    under_way.SendRaw("GET /css/site.css HTTP/1.1\r\nHost: x\r\n");  // the empty line is still to come
+    testnet::Connection longest_idle(port);
+    longest_idle.SendRaw("GET /robots.txt HTTP/1.1\r\nHost: x\r\n\r\n");
+    ASSERT_EQ(longest_idle.Read().status, 200);
+    // Far more idle connections than the descriptors left.
+    std::vector<std::unique_ptr<testnet::Connection>> crowd;
+    for (int i = 0; i < 150; ++i) crowd.push_back(std::make_unique<testnet::Connection>(port));
+
+    // The file it asks for needs a descriptor of its own.
+    const auto start = steady_clock::now();
+    testnet::Response newcomer = testnet::Get(port, "/css/site.css");
+    EXPECT_EQ(newcomer.status, 200);
+    EXPECT_EQ(newcomer.Header("Content-Type"), "text/css; charset=utf-8");
+    EXPECT_LT(steady_clock::now() - start, std::chrono::seconds(2));
+
+    // Closed by the server, not left to time out.
+    const auto read_start = steady_clock::now();
+    EXPECT_EQ(longest_idle.Read().status, 0);
+    EXPECT_LT(steady_clock::now() - read_start, std::chrono::seconds(2));
+
+    under_way.SendRaw("\r\n");
+    testnet::Response finished = under_way.Read();
+    EXPECT_EQ(finished.status, 200);
+    EXPECT_EQ(finished.Header("Content-Type"), "text/css; charset=utf-8");
+    EXPECT_TRUE(app.Running());
+  }
 }
 
 class RunningApp : public testing::Test {

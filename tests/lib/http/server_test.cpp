@@ -1,7 +1,14 @@
 #include "lib/http/server.h"
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -11,6 +18,7 @@
 #include <stdexcept>
 #include <thread>
 
+#include "lib/files/unique_fd.h"
 #include "lib/http/context.h"
 #include "lib/http/cors.h"
 #include "tests/support/net/http_client.h"
@@ -60,6 +68,33 @@ errors::Result<> DescribeStack(Context& ctx) {
   return {};
 }
 
+// Sends `bytes` on a fresh connection, then closes the sending side the way a
+// client that goes away does, and returns all the server sent until it closed
+// its side too ("<still open>" if it did not within five seconds).
+std::string SendThenLeave(uint16_t port, std::string_view bytes) {
+  files::UniqueFd socket(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
+  sockaddr_in addr{};
+  addr.sin_family = AF_INET;
+  addr.sin_port = htons(port);
+  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  if (::connect(socket.get(), reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) return "<no connection>";
+  while (!bytes.empty()) {
+    ssize_t n = ::send(socket.get(), bytes.data(), bytes.size(), MSG_NOSIGNAL);
+    if (n <= 0) break;
+    bytes.remove_prefix(static_cast<size_t>(n));
+  }
+  ::shutdown(socket.get(), SHUT_WR);
+  std::string received;
+  for (;;) {
+    pollfd p{socket.get(), POLLIN, 0};
+    if (::poll(&p, 1, 5000) <= 0) return received + "<still open>";
+    char buffer[4096];
+    ssize_t n = ::recv(socket.get(), buffer, sizeof buffer, 0);
+    if (n <= 0) return received;
+    received.append(buffer, static_cast<size_t>(n));
+  }
+}
+
 // A server in this process with a small route table, a static folder and an
 // error handler that shows what reached it.
 class ServerTest : public testing::Test {
@@ -80,7 +115,9 @@ class ServerTest : public testing::Test {
     Settings settings;
     settings.io_threads = kIoThreads;
     settings.blocking_threads = 16;
+    settings.slow_threads = 2;
     settings.error_handler = [](Context& ctx, const errors::Error& error) -> errors::Result<> {
+      error_handler_calls_.fetch_add(1);
       if (error.Message() == "cannot render") return errors::Fail(error);
       if (error.Message() == "half rendered") {
         ctx.SendString("partial");
@@ -115,22 +152,10 @@ class ServerTest : public testing::Test {
       ctx.SendString("slow");
       return {};
     });
-    // Waits like a mail exchange with a silent server: on work that holds no
-    // thread of the server and ends a second later, on a thread of its own.
-    s.Get("/awaited", [](Context& ctx) -> errors::Result<> {
-      std::string answer;
-      ctx.Await([&answer](context::Wake wake) {
-        std::thread([&answer, wake] {
-          std::this_thread::sleep_for(std::chrono::seconds(1));
-          answer = "awaited";
-          wake();
-        }).detach();
-      });
-      ctx.SendString(answer);
-      return {};
-    });
-    s.Get("/await-panic", [](Context& ctx) -> errors::Result<> {
-      ctx.Await([](context::Wake) { throw std::runtime_error("could not start"); });
+    // Waits like a mail exchange with a silent server, on the slow lane.
+    s.Get("/slow-lane", [](Context& ctx) -> errors::Result<> {
+      ctx.Blocking(context::Lane::Slow, [] { std::this_thread::sleep_for(std::chrono::seconds(1)); });
+      ctx.SendString("slow lane");
       return {};
     });
     s.Get("/quick", [](Context& ctx) -> errors::Result<> {
@@ -190,6 +215,7 @@ class ServerTest : public testing::Test {
   static inline Server* server_ = nullptr;
   static inline std::thread* serving_ = nullptr;
   static inline uint16_t port_ = 0;
+  static inline std::atomic<int> error_handler_calls_{0};
 };
 
 struct RequestCase {
@@ -227,7 +253,6 @@ TEST_F(ServerTest, RequestTable) {
       {"POST", "/panic", {}, 500, "E:boom", {}},
       {"GET", "/panic-error", {}, 500, "E:thrown error", {}},
       {"GET", "/blocking-panic", {}, 500, "E:failed off the I/O thread", {}},
-      {"GET", "/await-panic", {}, 500, "E:could not start", {}},
       {"GET", "/redirect", {}, 302, "", {{"Location", "/admin"}}},
       {"POST", "/echo?a=1", {}, 200, "len=0 q=a=1", {}},
       // Static files, and paths that try to leave the folder.
@@ -360,6 +385,96 @@ TEST_F(ServerTest, MalformedRequestGetsBadRequest) {
   EXPECT_EQ(response.body, "E:Bad Request");
 }
 
+// A client that goes away before its request is whole gets no answer and
+// reaches no error handler; a whole request that cannot be read still does.
+TEST_F(ServerTest, ClientLeavingMidRequestEndsSilently) {
+  struct LeaveCase {
+    const char* name;
+    std::string sent;
+    std::string answer_start;  // empty for no answer at all
+    int error_handler_calls;
+  };
+  const std::vector<LeaveCase> cases = {
+      {"nothing sent", "", "", 0},
+      {"half a request line", "GET /tag/g", "", 0},
+      {"half the headers", "GET /tag/go HTTP/1.1\r\nHost: x\r\nX-Half: ab", "", 0},
+      {"headers without their empty line", "GET /tag/go HTTP/1.1\r\nHost: x\r\n", "", 0},
+      {"half a declared body", "POST /echo HTTP/1.1\r\nHost: x\r\nContent-Length: 10\r\n\r\nhello", "", 0},
+      {"half a chunked body", "POST /echo HTTP/1.1\r\nHost: x\r\nTransfer-Encoding: chunked\r\n\r\n5\r\nhel", "", 0},
+      {"a malformed whole request", "GET / HTTP/1.1\r\nHost x\r\n\r\n", "HTTP/1.1 400 Bad Request\r\n", 1},
+      {"a whole request", "GET /tag/go HTTP/1.1\r\nHost: x\r\n\r\n", "HTTP/1.1 200 OK\r\n", 0},
+  };
+  for (const LeaveCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    const int calls_before = error_handler_calls_.load();
+    // Returns once the server has closed its side too, done with the connection.
+    const std::string received = SendThenLeave(port_, c.sent);
+    if (c.answer_start.empty()) {
+      EXPECT_EQ(received, "");
+    } else {
+      EXPECT_TRUE(received.starts_with(c.answer_start)) << received;
+    }
+    EXPECT_EQ(error_handler_calls_.load() - calls_before, c.error_handler_calls);
+  }
+}
+
+struct FramingCase {
+  const char* name;
+  std::string sent;
+  std::vector<std::pair<int, std::string>> answers;  // in order, then the server closes
+};
+
+// Raw bytes in, the answers out. Where the end of a request cannot be told for
+// sure, the answer is 400 and the connection closes, so no byte of it is ever
+// read as a request of its own.
+TEST_F(ServerTest, RequestFramingTable) {
+  // Would be answered 200 "tag=smuggled" if it were read as a request.
+  const std::string smuggled = "GET /tag/smuggled HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n";
+  const std::string length = "Content-Length: " + std::to_string(smuggled.size()) + "\r\n";
+  auto post = [](const std::string& headers) { return "POST /echo HTTP/1.1\r\nHost: x\r\n" + headers + "\r\n"; };
+  const std::pair<int, std::string> bad = {400, "E:Bad Request"};
+  const std::vector<FramingCase> cases = {
+      {"chunked body, then the next request",
+       post("Transfer-Encoding: chunked\r\n") + "5\r\nhello\r\n0\r\n\r\n" + smuggled,
+       {{200, "len=5 q="}, {200, "tag=smuggled"}}},
+      {"chunked as the last of two field lines",
+       post("Transfer-Encoding: gzip\r\nTransfer-Encoding: chunked\r\nConnection: close\r\n") + "3\r\nabc\r\n0\r\n\r\n",
+       {{200, "len=3 q="}}},
+      {"declared length, then the next request", post(length) + smuggled + smuggled,
+       {{200, "len=" + std::to_string(smuggled.size()) + " q="}, {200, "tag=smuggled"}}},
+      {"gzip", post("Transfer-Encoding: gzip\r\n") + smuggled, {bad}},
+      {"identity", post("Transfer-Encoding: identity\r\n") + smuggled, {bad}},
+      {"xchunked", post("Transfer-Encoding: xchunked\r\n") + smuggled, {bad}},
+      {"chunked, identity", post("Transfer-Encoding: chunked, identity\r\n") + smuggled, {bad}},
+      {"chunked twice in one line", post("Transfer-Encoding: chunked, chunked\r\n") + "0\r\n\r\n" + smuggled, {bad}},
+      {"chunked, then gzip on a line of its own",
+       post("Transfer-Encoding: chunked\r\nTransfer-Encoding: gzip\r\n") + smuggled, {bad}},
+      {"gzip with a declared length", post("Transfer-Encoding: gzip\r\n" + length) + smuggled, {bad}},
+      {"declared length, then chunked", post(length + "Transfer-Encoding: chunked\r\n") + smuggled, {bad}},
+      {"chunked, then a declared length", post("Transfer-Encoding: chunked\r\n" + length) + smuggled, {bad}},
+      {"chunked in HTTP/1.0",
+       std::string("POST /echo HTTP/1.0\r\nHost: x\r\nTransfer-Encoding: chunked\r\n\r\n0\r\n\r\n") + smuggled, {bad}},
+      {"HTTP/1.1 without Host", "GET /tag/a HTTP/1.1\r\n\r\n" + smuggled, {bad}},
+      {"two Host lines", "GET /tag/a HTTP/1.1\r\nHost: x\r\nHost: y\r\n\r\n" + smuggled, {bad}},
+      {"two Host lines in HTTP/1.0", "GET /tag/a HTTP/1.0\r\nHost: x\r\nHost: y\r\n\r\n", {bad}},
+      {"HTTP/1.0 without Host", "GET /tag/a HTTP/1.0\r\n\r\n", {{200, "tag=a"}}},
+  };
+  for (const FramingCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    const int calls_before = error_handler_calls_.load();
+    testnet::Connection connection(port_);
+    connection.SendRaw(c.sent);
+    std::vector<std::pair<int, std::string>> answers;
+    for (testnet::Response r = connection.Read(); r.status != 0; r = connection.Read()) {
+      answers.emplace_back(r.status, r.body);
+    }
+    EXPECT_EQ(answers, c.answers);
+    // Refused requests are answered by the error handler, like other 400s.
+    const auto refusals = std::count(c.answers.begin(), c.answers.end(), bad);
+    EXPECT_EQ(error_handler_calls_.load() - calls_before, refusals);
+  }
+}
+
 // Handlers run on a stack of kCoroutineStack bytes with an inaccessible page
 // right below it, so running past its end faults at once instead of writing
 // over whatever memory lies there.
@@ -397,26 +512,23 @@ TEST_F(ServerTest, BlockingHandlersDoNotStallOtherConnections) {
   }
 }
 
-// Awaited work holds no thread of the server while it waits: more requests
-// than the I/O and blocking threads together wait at once, each for its own
-// second only, and blocking work, such as database calls, runs meanwhile.
-TEST_F(ServerTest, AwaitedWorkHoldsNoThreadWhileItWaits) {
-  constexpr int kAwaiting = 40;  // the server has 2 I/O and 16 blocking threads
-  const auto start = std::chrono::steady_clock::now();
-  std::vector<std::future<testnet::Response>> awaiting;
-  for (int i = 0; i < kAwaiting; ++i) {
-    awaiting.push_back(std::async(std::launch::async, [] { return testnet::Get(port_, "/awaited"); }));
+// Slow work filling (and queueing on) its own lane leaves blocking work of
+// the quick lane, such as database calls, free to run.
+TEST_F(ServerTest, SlowLaneWorkDoesNotHoldUpQuickWork) {
+  constexpr int kSlow = 6;  // three times the slow lane's threads
+  std::vector<std::future<testnet::Response>> slow;
+  for (int i = 0; i < kSlow; ++i) {
+    slow.push_back(std::async(std::launch::async, [] { return testnet::Get(port_, "/slow-lane"); }));
   }
   std::this_thread::sleep_for(std::chrono::milliseconds(200));
 
   testnet::Response quick = testnet::Get(port_, "/quick");
   EXPECT_EQ(quick.status, 200);
   EXPECT_EQ(quick.body, "quick");
-  for (auto& f : awaiting) {
+  for (auto& f : slow) {
     EXPECT_EQ(f.wait_for(std::chrono::seconds(0)), std::future_status::timeout);
   }
-  for (auto& f : awaiting) EXPECT_EQ(f.get().body, "awaited");
-  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(1800));
+  for (auto& f : slow) EXPECT_EQ(f.get().body, "slow lane");
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 
 #include "internal/dto/view_fields.h"
 #include "internal/helpers/address/address.h"
+#include "internal/helpers/highlight/highlight.h"
 #include "internal/mapper/article/article_dto.h"
 #include "internal/mapper/tag/tag_dto.h"
 #include "internal/services/config/site.h"
@@ -28,6 +29,8 @@ http::Handler ArticleHandler(const interfaces::IApp& app) {
       if (!article->IsActive) return errors::Fail(NotFound());  // unpublished reads as missing
       auto shown = mapper::ConvertArticleModelToDTO(*article);
       if (!shown) return errors::Fail(shown.error());
+      // Highlighted once here, as the page enters the cache, not per request.
+      shown->Text = helpers::HighlightCode(shown->Text);
 
       auto tags = app.GetTagRepository().GetAllUsed(ctx);
       if (!tags) return errors::Fail(tags.error());
