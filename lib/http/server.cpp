@@ -156,8 +156,7 @@ struct Server::Impl {
     }
   };
   std::vector<std::unique_ptr<Loop>> loops;
-  std::unique_ptr<asio::thread_pool> quick_lane;  // Context::Blocking work: database calls
-  std::unique_ptr<asio::thread_pool> slow_lane;   // work that may wait long: mail
+  std::unique_ptr<asio::thread_pool> blocking_pool;  // Context::Blocking work: database calls
   std::unique_ptr<tcp::acceptor> acceptor;
   std::atomic<size_t> connections{0};
   std::atomic<bool> stopping{false};
@@ -173,8 +172,7 @@ struct Server::Impl {
       // first connection, when descriptors may have run out.
       tcp::socket warm_up(loops.back()->io);
     }
-    quick_lane = std::make_unique<asio::thread_pool>(std::max(1, settings.blocking_threads));
-    slow_lane = std::make_unique<asio::thread_pool>(std::max(1, settings.slow_threads));
+    blocking_pool = std::make_unique<asio::thread_pool>(std::max(1, settings.blocking_threads));
   }
 
   void Accept(asio::yield_context yield);
@@ -230,16 +228,15 @@ class Session final : public Exchange {
     return ToView(it->value());
   }
 
-  // Runs `fn` on the lane's threads while this connection's coroutine waits;
-  // the I/O thread serves other connections meanwhile.
-  void RunBlocking(context::Lane lane, void (*fn)(void*), void* arg) override {
-    asio::thread_pool& pool = lane == context::Lane::Slow ? *server_.slow_lane : *server_.quick_lane;
+  // Runs `fn` on the blocking threads while this connection's coroutine
+  // waits; the I/O thread serves other connections meanwhile.
+  void RunBlocking(void (*fn)(void*), void* arg) override {
     // The loop keeps running while the work is away, even when stopping.
     auto busy = asio::make_work_guard(stream_.get_executor());
     std::exception_ptr failure;
     asio::async_initiate<asio::yield_context, void()>(
         [&](auto handler) {
-          asio::post(pool, [&, handler = std::move(handler)]() mutable {
+          asio::post(*server_.blocking_pool, [&, handler = std::move(handler)]() mutable {
             try {
               fn(arg);
             } catch (...) {
@@ -248,6 +245,36 @@ class Session final : public Exchange {
             auto executor = asio::get_associated_executor(handler);
             asio::post(executor, std::move(handler));
           });
+        },
+        yield_);
+    if (failure) std::rethrow_exception(failure);
+  }
+
+  // Starts the work and suspends this connection's coroutine, holding no
+  // thread, until the work's wake is called from whatever thread; the
+  // coroutine then goes on on its own loop.
+  void RunAsync(void (*start)(void*, context::Wake), void* arg) override {
+    auto busy = asio::make_work_guard(stream_.get_executor());
+    std::exception_ptr failure;
+    asio::async_initiate<asio::yield_context, void()>(
+        [&](auto handler) {
+          // Runs after the coroutine is suspended; the handler waits on the
+          // heap for the wake, which may come before `start` returns.
+          using Handler = decltype(handler);
+          auto* waiting = new Handler(std::move(handler));
+          context::Wake wake(
+              [](void* p) {
+                std::unique_ptr<Handler> resume(static_cast<Handler*>(p));
+                auto executor = asio::get_associated_executor(*resume);
+                asio::post(executor, std::move(*resume));
+              },
+              waiting);
+          try {
+            start(arg, wake);
+          } catch (...) {
+            failure = std::current_exception();
+            wake();
+          }
         },
         yield_);
     if (failure) std::rethrow_exception(failure);
@@ -469,8 +496,7 @@ Server::Server(Settings settings) : impl_(std::make_unique<Impl>(std::move(setti
 
 Server::~Server() {
   Stop();
-  impl_->quick_lane->join();
-  impl_->slow_lane->join();
+  impl_->blocking_pool->join();
 }
 
 void Server::Add(Methods methods, std::string_view pattern, Handler handler) {

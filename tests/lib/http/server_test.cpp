@@ -115,7 +115,6 @@ class ServerTest : public testing::Test {
     Settings settings;
     settings.io_threads = kIoThreads;
     settings.blocking_threads = 16;
-    settings.slow_threads = 2;
     settings.error_handler = [](Context& ctx, const errors::Error& error) -> errors::Result<> {
       error_handler_calls_.fetch_add(1);
       if (error.Message() == "cannot render") return errors::Fail(error);
@@ -152,10 +151,22 @@ class ServerTest : public testing::Test {
       ctx.SendString("slow");
       return {};
     });
-    // Waits like a mail exchange with a silent server, on the slow lane.
-    s.Get("/slow-lane", [](Context& ctx) -> errors::Result<> {
-      ctx.Blocking(context::Lane::Slow, [] { std::this_thread::sleep_for(std::chrono::seconds(1)); });
-      ctx.SendString("slow lane");
+    // Waits like a mail exchange with a silent server: on work that holds no
+    // thread of the server and ends a second later, on a thread of its own.
+    s.Get("/awaited", [](Context& ctx) -> errors::Result<> {
+      std::string answer;
+      ctx.Await([&answer](context::Wake wake) {
+        std::thread([&answer, wake] {
+          std::this_thread::sleep_for(std::chrono::seconds(1));
+          answer = "awaited";
+          wake();
+        }).detach();
+      });
+      ctx.SendString(answer);
+      return {};
+    });
+    s.Get("/await-panic", [](Context& ctx) -> errors::Result<> {
+      ctx.Await([](context::Wake) { throw std::runtime_error("could not start"); });
       return {};
     });
     s.Get("/quick", [](Context& ctx) -> errors::Result<> {
@@ -253,6 +264,7 @@ TEST_F(ServerTest, RequestTable) {
       {"POST", "/panic", {}, 500, "E:boom", {}},
       {"GET", "/panic-error", {}, 500, "E:thrown error", {}},
       {"GET", "/blocking-panic", {}, 500, "E:failed off the I/O thread", {}},
+      {"GET", "/await-panic", {}, 500, "E:could not start", {}},
       {"GET", "/redirect", {}, 302, "", {{"Location", "/admin"}}},
       {"POST", "/echo?a=1", {}, 200, "len=0 q=a=1", {}},
       // Static files, and paths that try to leave the folder.
@@ -512,23 +524,26 @@ TEST_F(ServerTest, BlockingHandlersDoNotStallOtherConnections) {
   }
 }
 
-// Slow work filling (and queueing on) its own lane leaves blocking work of
-// the quick lane, such as database calls, free to run.
-TEST_F(ServerTest, SlowLaneWorkDoesNotHoldUpQuickWork) {
-  constexpr int kSlow = 6;  // three times the slow lane's threads
-  std::vector<std::future<testnet::Response>> slow;
-  for (int i = 0; i < kSlow; ++i) {
-    slow.push_back(std::async(std::launch::async, [] { return testnet::Get(port_, "/slow-lane"); }));
+// Awaited work holds no thread of the server while it waits: more requests
+// than the I/O and blocking threads together wait at once, each for its own
+// second only, and blocking work, such as database calls, runs meanwhile.
+TEST_F(ServerTest, AwaitedWorkHoldsNoThreadWhileItWaits) {
+  constexpr int kAwaiting = 40;  // the server has 2 I/O and 16 blocking threads
+  const auto start = std::chrono::steady_clock::now();
+  std::vector<std::future<testnet::Response>> awaiting;
+  for (int i = 0; i < kAwaiting; ++i) {
+    awaiting.push_back(std::async(std::launch::async, [] { return testnet::Get(port_, "/awaited"); }));
   }
   std::this_thread::sleep_for(std::chrono::milliseconds(200));
 
   testnet::Response quick = testnet::Get(port_, "/quick");
   EXPECT_EQ(quick.status, 200);
   EXPECT_EQ(quick.body, "quick");
-  for (auto& f : slow) {
+  for (auto& f : awaiting) {
     EXPECT_EQ(f.wait_for(std::chrono::seconds(0)), std::future_status::timeout);
   }
-  for (auto& f : slow) EXPECT_EQ(f.get().body, "slow lane");
+  for (auto& f : awaiting) EXPECT_EQ(f.get().body, "awaited");
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(1800));
 }
 
 }  // namespace
