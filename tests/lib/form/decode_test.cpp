@@ -202,7 +202,13 @@ TEST(Decode, FullSizeBodiesTakeLinearTime) {
 
   EXPECT_EQ(got.Labels.size(), repeated->size());
   EXPECT_EQ(got.Name.size(), large.size() - 5);
-  EXPECT_LT(elapsed, std::chrono::seconds(3));  // linear work takes well under a second
+  // Linear work takes well under a second; ThreadSanitizer slows it many times over.
+#if defined(__SANITIZE_THREAD__)
+  constexpr auto kBudget = std::chrono::seconds(30);
+#else
+  constexpr auto kBudget = std::chrono::seconds(3);
+#endif
+  EXPECT_LT(elapsed, kBudget);
 }
 
 TEST(Decode, FillsTheArticleFormFromItsPostedBody) {
