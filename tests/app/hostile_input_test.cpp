@@ -144,9 +144,9 @@ TEST_F(HostileInputTest, MarkupInEveryFieldIsPrintedEscapedOnEveryPage) {
 }
 
 // The heading of the article and tag pages puts the title and the tag name
-// after a line break of markup; the name itself must still be escaped. Today
-// both pages print it as it was posted (see the report of this suite's author).
-TEST_F(HostileInputTest, DISABLED_TitleAndTagNameAreEscapedInThePageHeading) {
+// after a line break of markup; the name itself must still be escaped: a
+// name holding markup must never become markup there.
+TEST_F(HostileInputTest, TitleAndTagNameAreEscapedInThePageHeading) {
   const std::string payload = "<script>alert(1)</script>";
   const int64_t tag = AddTag(payload, "heading-tag");
   ASSERT_GT(AddArticle(Article(payload, "heading", "/img/h.png", tag)), 0);

@@ -10,6 +10,7 @@
 #include "internal/mapper/tag/tag_dto.h"
 #include "internal/services/config/site.h"
 #include "internal/services/handler/cached_page.h"
+#include "internal/services/handler/heading.h"
 #include "lib/sql/db.h"
 
 namespace handler {
@@ -55,7 +56,7 @@ http::Handler ArticleHandler(const interfaces::IApp& app) {
       data.Set("headTitle", config::kHeadTitle)
           .Set("headDescription", shown->MetaDescription)
           .Set("headKeywords", shown->MetaKeywords)
-          .Set("pageTitle", "Статья<br>" + shown->Title)
+          .Set("pageTitle", HeadingAfterBreak("Статья", shown->Title))
           .Set("article", std::move(*shown))
           .Set("sidebarArticles", std::move(*sidebar_articles))
           .Set("sidebarTags", std::move(sidebar_tags));

@@ -5,6 +5,7 @@
 #include "internal/mapper/article/article_dto.h"
 #include "internal/services/config/site.h"
 #include "internal/services/handler/cached_page.h"
+#include "internal/services/handler/heading.h"
 #include "lib/sql/db.h"
 
 namespace handler {
@@ -27,7 +28,7 @@ http::Handler TagHandler(const interfaces::IApp& app) {
       data.Set("headTitle", config::kHeadTitle)
           .Set("headDescription", "статьи с тегом " + tag->Tag)
           .Set("headKeywords", "программирование, статьи, блог, " + tag->Tag)
-          .Set("pageTitle", "Тег<br>" + tag->Tag)
+          .Set("pageTitle", HeadingAfterBreak("Тег", tag->Tag))
           .Set("articles", std::move(*articles))
           .Set("title", tag->Tag)
           .Set("siteURL", site)
