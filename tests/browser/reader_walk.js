@@ -146,9 +146,15 @@ async function loadEveryPicture(page) {
   await page.evaluate(() => window.scrollTo(0, 0));
 }
 
+// The bytes of every response, and the heaviest of them by name.
 async function bytesOf(responses) {
   const sizes = await Promise.all(responses.map((r) => r.body().then((b) => b.length, () => 0)));
-  return sizes.reduce((a, b) => a + b, 0);
+  const heaviest = responses
+    .map((r, i) => ({ name: new URL(r.url()).pathname, size: sizes[i] }))
+    .sort((a, b) => b.size - a.size)
+    .slice(0, 3)
+    .map((r) => `${r.name} ${r.size}`);
+  return { total: sizes.reduce((a, b) => a + b, 0), heaviest: heaviest.join(", ") };
 }
 
 const luminance = (css) => {
@@ -231,9 +237,10 @@ runWalk(async () => {
       const findings = await axeFindings(page);
       for (const finding of findings) problems.add(`${where}: axe: ${finding}`);
       const weight = await bytesOf(responses);
-      problems.check(weight < 30 * 1024, `${where}: the page and what it loads weigh ${weight} bytes`);
+      problems.check(weight.total < 30 * 1024,
+                     `${where}: the page and what it loads weigh ${weight.total} bytes (heaviest: ${weight.heaviest})`);
       const kb = (bytes) => (bytes / 1024).toFixed(1) + " KB";
-      notes.push(`${kb(html.length)} page, ${kb(weight)} with all it loads`);
+      notes.push(`${kb(html.length)} page, ${kb(weight.total)} with all it loads`);
       console.log(`${where}: ${findings.length} serious or critical axe finding(s); ${notes.join(", ")}`);
     }
     await context.close();
