@@ -169,9 +169,16 @@ def writer(n, client, sql, known, stats, deadline, final):
         return fields
 
     def lookup(table, url):
-        out = subprocess.run(sql + ["-N", "-e", f"SELECT id FROM {table} WHERE url = '{url}'"],
-                             capture_output=True, text=True, check=True).stdout.strip()
-        return int(out) if out else None
+        for attempt in range(5):
+            done = subprocess.run(sql + ["-N", "-e", f"SELECT id FROM {table} WHERE url = '{url}'"],
+                                  capture_output=True, text=True)
+            if done.returncode == 0:
+                out = done.stdout.strip()
+                return int(out) if out else None
+            time.sleep(0.2)
+        stats.fault(f"looking up {table} {url}: {done.stderr.strip()}")
+        stats.add(other=1)
+        return None
 
     while time.monotonic() < deadline:
         serial += 1
@@ -186,7 +193,9 @@ def writer(n, client, sql, known, stats, deadline, final):
                 stats.add(changes=1)
                 changed = f"/article/{url}"
                 known.ack(changed, 1, "shows")
-                articles[lookup("article", url)] = (url, 1, tag_ids)
+                article_id = lookup("article", url)
+                if article_id is not None:
+                    articles[article_id] = (url, 1, tag_ids)
             else:
                 stats.fault(f"add article {url}: {status}")
                 stats.add(other=1)
@@ -211,7 +220,9 @@ def writer(n, client, sql, known, stats, deadline, final):
                 stats.add(changes=1)
                 changed = f"/tag/{url}"
                 known.ack(changed, 1, "shows")
-                tags[lookup("tag", url)] = (url, 1)
+                tag_id = lookup("tag", url)
+                if tag_id is not None:
+                    tags[tag_id] = (url, 1)
             else:
                 stats.fault(f"add tag {url}: {status}")
                 stats.add(other=1)
