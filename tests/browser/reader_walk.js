@@ -237,7 +237,10 @@ runWalk(async () => {
       const findings = await axeFindings(page);
       for (const finding of findings) problems.add(`${where}: axe: ${finding}`);
       const weight = await bytesOf(responses);
-      problems.check(weight.total < 30 * 1024,
+      // Highlighted code brings its markup and a stylesheet of its own to the
+      // article page; every other page keeps to 30 KB.
+      const budget = (target.name === "article" ? 36 : 30) * 1024;
+      problems.check(weight.total < budget,
                      `${where}: the page and what it loads weigh ${weight.total} bytes (heaviest: ${weight.heaviest})`);
       const kb = (bytes) => (bytes / 1024).toFixed(1) + " KB";
       notes.push(`${kb(html.length)} page, ${kb(weight.total)} with all it loads`);
