@@ -310,6 +310,8 @@ def main():
     parser.add_argument("--writers", type=int, default=2)
     parser.add_argument("--pid", type=int, required=True)
     parser.add_argument("--sql", required=True)
+    parser.add_argument("--without-tag-feeds", action="store_true",
+                        help="leave out /tag/X/feed.xml (its statement has crashed MariaDB 10.11)")
     args = parser.parse_args()
 
     sql = shlex.split(args.sql)
@@ -323,7 +325,7 @@ def main():
         urls = subprocess.run(sql + ["-N", "-e", f"SELECT url FROM {table}"], capture_output=True, text=True,
                               check=True).stdout.split()
         fixed += [prefix + u for u in urls]
-        if table == "tag":
+        if table == "tag" and not args.without_tag_feeds:
             fixed += [prefix + u + "/feed.xml" for u in urls]
 
     start = time.monotonic()
@@ -348,7 +350,12 @@ def main():
     for path in ("/admin", "/admin/tag"):
         probe.request("GET", path, admin=True)
 
-    checked = verify_database(sql, finals, stats)
+    try:
+        checked = verify_database(sql, finals, stats)
+    except subprocess.CalledProcessError as e:
+        checked = 0
+        stats.fault(f"reading the database back: {e.stderr.strip() if e.stderr else e}")
+        stats.add(other=1)
 
     # Memory: after a warm-up of a fifth of the run, the last quarter's
     # average against the second fifth's.
