@@ -31,10 +31,13 @@ constexpr std::string_view kGetNewest =
     "FROM article WHERE is_active = 1 ORDER BY publish_time DESC LIMIT ?";
 // The tag as GetByURL of the tag store finds it, then its published articles;
 // a tag without one gives a single row whose article columns are NULL.
+// No derived table: one with LIMIT here made MariaDB 10.11 fail under
+// concurrent load (errors freeing its temporary table, then a crash).
 constexpr std::string_view kGetNewestByTagURL =
     "SELECT t.id, t.url, t.tag, a.id, a.url, a.publish_time, a.title, a.image, a.text, a.preview_text, "
-    "a.meta_keywords, a.meta_desc, a.is_active FROM (SELECT id, url, tag FROM tag WHERE url = ? LIMIT 1) t "
+    "a.meta_keywords, a.meta_desc, a.is_active FROM tag t "
     "LEFT JOIN article a ON a.is_active = 1 AND a.id IN (SELECT article_id FROM article_tag WHERE tag_id = t.id) "
+    "WHERE t.id = (SELECT id FROM tag WHERE url = ? LIMIT 1) "
     "ORDER BY a.publish_time DESC LIMIT ?";
 constexpr std::string_view kGetPublishedPages =
     "SELECT 'article' AS kind, url, publish_time FROM article WHERE is_active = 1 UNION ALL "
