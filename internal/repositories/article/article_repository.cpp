@@ -31,14 +31,15 @@ constexpr std::string_view kGetNewest =
     "FROM article WHERE is_active = 1 ORDER BY publish_time DESC LIMIT ?";
 // The tag as GetByURL of the tag store finds it, then its published articles;
 // a tag without one gives a single row whose article columns are NULL.
-// No derived table: one with LIMIT here made MariaDB 10.11 fail under
-// concurrent load (errors freeing its temporary table, then a crash).
+// Plain joins only: with a derived table, and then with subqueries, this
+// read made MariaDB 10.11 crash under concurrent load. Rows of a second tag
+// with the same URL and doubled links are left out while reading.
 constexpr std::string_view kGetNewestByTagURL =
     "SELECT t.id, t.url, t.tag, a.id, a.url, a.publish_time, a.title, a.image, a.text, a.preview_text, "
     "a.meta_keywords, a.meta_desc, a.is_active FROM tag t "
-    "LEFT JOIN article a ON a.is_active = 1 AND a.id IN (SELECT article_id FROM article_tag WHERE tag_id = t.id) "
-    "WHERE t.id = (SELECT id FROM tag WHERE url = ? LIMIT 1) "
-    "ORDER BY a.publish_time DESC LIMIT ?";
+    "LEFT JOIN article_tag at ON at.tag_id = t.id "
+    "LEFT JOIN article a ON a.id = at.article_id AND a.is_active = 1 "
+    "WHERE t.url = ? ORDER BY t.id, a.publish_time DESC LIMIT ?";
 constexpr std::string_view kGetPublishedPages =
     "SELECT 'article' AS kind, url, publish_time FROM article WHERE is_active = 1 UNION ALL "
     "SELECT 'tag', t.url, MAX(a.publish_time) FROM tag t JOIN article_tag at ON at.tag_id = t.id "
@@ -107,15 +108,23 @@ class articleRepository final : public interfaces::IArticleRepository {
     auto read = db->Query(ctx, kGetNewestByTagURL, {sql::Text(url), sql::Int(limit)},
                           [&](const sql::Row& row) -> errors::Result<> {
                             auto columns = row.Columns();
+                            models::Tag tag;
+                            auto scanned = sql::Row(columns.first(kTagColumns)).Scan({tag.ID, tag.URL, tag.Tag});
+                            if (!scanned) return scanned;
                             if (!has_tag) {
-                              models::Tag& t = found.Tag;
-                              auto scanned = sql::Row(columns.first(kTagColumns)).Scan({t.ID, t.URL, t.Tag});
-                              if (!scanned) return scanned;
+                              found.Tag = std::move(tag);
                               has_tag = true;
+                            } else if (tag.ID != found.Tag.ID) {
+                              return {};  // another tag with the same URL
                             }
-                            if (!columns[kTagColumns].value) return {};  // the tag has no published article
-                            models::Article& article = found.Articles.emplace_back();
-                            return ScanArticle(sql::Row(columns.subspan(kTagColumns)), article);
+                            if (!columns[kTagColumns].value) return {};  // no published article on this row
+                            models::Article article;
+                            if (auto read = ScanArticle(sql::Row(columns.subspan(kTagColumns)), article); !read) return read;
+                            for (const models::Article& seen : found.Articles) {
+                              if (seen.ID == article.ID) return {};  // a doubled link
+                            }
+                            found.Articles.push_back(std::move(article));
+                            return {};
                           });
     if (!read) return errors::Fail(read.error());
     if (!has_tag) return errors::Fail(sql::ErrNoRows);
