@@ -2,7 +2,7 @@
 #include "internal/mapper/article/article_form_mapping.h"
 #include "internal/mapper/tag/tag_dto.h"
 #include "internal/services/handler/admin/article/article.h"
-#include "internal/services/handler/admin/article/duplicate_url.h"
+#include "internal/services/handler/admin/article/posted_article.h"
 
 namespace handler::admin {
 
@@ -18,18 +18,15 @@ http::Handler AddArticleHandler(const interfaces::IApp& app) {
     auto shownTags = mapper::ConvertTagModelsToDTO(*tags);
 
     if (ctx.GetMethod() == http::Method::Post) {
-      if (auto decoded = DecodePosted(ctx, form, 0); !decoded) return errors::Fail(decoded.error());
-      validateErrors = checker->Check(form);
-      CheckArticleURL(ctx, app.GetArticleRepository(), form.URL, std::nullopt, validateErrors);
-      auto tagIDs = ParseTagIDs(form.Tags);
-      if (!tagIDs) return errors::Fail(tagIDs.error());
-      for (int64_t id : *tagIDs) form.ActiveTags[id] = true;
+      auto posted = ReadPostedArticle(ctx, app.GetArticleRepository(), *checker, form, std::nullopt);
+      if (!posted) return errors::Fail(posted.error());
+      validateErrors = std::move(posted->errors);
 
       if (validateErrors.empty()) {
         auto id = app.GetArticleRepository().Add(ctx, mapper::ConvertArticleFormToModel(form));
         if (!id) return errors::Fail(id.error());
-        if (!tagIDs->empty()) {
-          if (auto linked = app.GetArticleTagRepository().Add(ctx, *id, *tagIDs); !linked) return linked;
+        if (!posted->tagIDs.empty()) {
+          if (auto linked = app.GetArticleTagRepository().Add(ctx, *id, posted->tagIDs); !linked) return linked;
         }
         return FlushAndRedirect(ctx, app.GetCacheService(), "/admin");
       }

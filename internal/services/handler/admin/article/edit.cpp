@@ -4,7 +4,7 @@
 #include "internal/mapper/article/article_form_mapping.h"
 #include "internal/mapper/tag/tag_dto.h"
 #include "internal/services/handler/admin/article/article.h"
-#include "internal/services/handler/admin/article/duplicate_url.h"
+#include "internal/services/handler/admin/article/posted_article.h"
 #include "internal/services/handler/cached_page.h"
 #include "lib/sql/db.h"
 
@@ -65,17 +65,13 @@ http::Handler EditArticleHandler(const interfaces::IApp& app) {
       form = std::move(*stored);
     } else if (ctx.GetMethod() == http::Method::Post) {
       form.emplace();
-      auto values = DecodePosted(ctx, *form, *id);
-      if (!values) return errors::Fail(values.error());
-      validateErrors = checker->Check(*form);
-      CheckArticleURL(ctx, articles, form->URL, *id, validateErrors);
-      auto tagIDs = ParseTagIDs(form->Tags);
-      if (!tagIDs) return errors::Fail(tagIDs.error());
-      for (int64_t tagID : *tagIDs) form->ActiveTags[tagID] = true;
+      auto posted = ReadPostedArticle(ctx, articles, *checker, *form, *id);
+      if (!posted) return errors::Fail(posted.error());
+      validateErrors = std::move(posted->errors);
 
       if (validateErrors.empty()) {
         if (auto updated = articles.Update(ctx, mapper::ConvertArticleFormToModel(*form)); !updated) return updated;
-        TagChanges changes = Differences(*oldTags, *tagIDs, form->ActiveTags);
+        TagChanges changes = Differences(*oldTags, posted->tagIDs, form->ActiveTags);
         const auto& links = app.GetArticleTagRepository();
         if (!changes.add.empty()) {
           if (auto added = links.Add(ctx, *id, changes.add); !added) return added;
@@ -84,7 +80,7 @@ http::Handler EditArticleHandler(const interfaces::IApp& app) {
           if (auto removed = links.Delete(ctx, *id, changes.remove); !removed) return removed;
         }
         app.GetCacheService().FlushAll();
-        if (SavesAndLeaves(ctx, *values)) return ctx.Redirect("/admin");
+        if (SavesAndLeaves(ctx, posted->values)) return ctx.Redirect("/admin");
       }
     }
 
