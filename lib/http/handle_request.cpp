@@ -25,6 +25,7 @@ errors::Error ErrorFromException(std::exception_ptr failure) {
 // whatever body it left, or a plain "Internal Server Error".
 void HandleError(const Pipeline& pipeline, Context& ctx, const errors::Error& error) {
   Response& response = ctx.GetResponse();
+  response.shared_body.reset();  // whatever the failed handler chose is not the answer
   errors::Result<> handled;
   try {
     if (pipeline.error_handler) {

@@ -306,13 +306,14 @@ bool Session::Write(bool keep_alive, bool head, unsigned version) {
   wire_.set(bhttp::field::date, DateHeader());
   if (!response_.content_type.empty()) {
     wire_.set(bhttp::field::content_type, response_.content_type);
-  } else if (!response_.body.empty()) {
+  } else if (!response_.Body().empty()) {
     wire_.set(bhttp::field::content_type, kPlainText);
   }
   for (const auto& [name, value] : response_.headers) wire_.set(name, value);
   wire_.keep_alive(keep_alive);
   const bool bodiless = response_.status == 204 || response_.status == 304 || response_.status < 200;
-  if (!bodiless) wire_.content_length(response_.body.size());
+  if (!bodiless) wire_.content_length(response_.Body().size());
+  if (response_.shared_body) response_.body = *response_.shared_body;  // until the writer takes shared bytes
   if (!head && !bodiless) std::swap(wire_.body(), response_.body);
 
   beast::error_code ec;
