@@ -14,6 +14,7 @@
 #include <filesystem>
 #include <fstream>
 #include <future>
+#include <regex>
 #include <sstream>
 #include <stdexcept>
 #include <thread>
@@ -389,6 +390,55 @@ TEST_F(ServerTest, AnswersExpectContinueBeforeTheBody) {
   testnet::Response response = connection.Read();
   EXPECT_EQ(response.status, 200);
   EXPECT_EQ(response.body, "len=5 q=");
+}
+
+// Every byte of the answers, in the order sent, for the shapes a response can
+// take: versions and keep-alive, bodies and their absence, HEAD, extra
+// headers, and the answers given before or outside the chain.
+TEST_F(ServerTest, ResponsesAreWrittenByteForByte) {
+  struct WireCase {
+    const char* name;
+    std::string sent;
+    std::string answer;  // with every Date value written as "D"
+  };
+  const std::string plain = "Content-Type: text/plain; charset=utf-8\r\n";
+  // Error pages carry the headers of the middleware that passed them on.
+  const std::string cors = "Access-Control-Allow-Origin: *\r\nVary: Origin\r\n";
+  const std::vector<WireCase> cases = {
+      {"keep-alive requests, then one that closes",
+       "GET /tag/go HTTP/1.1\r\nHost: x\r\n\r\n"
+       "HEAD /tag/go HTTP/1.1\r\nHost: x\r\n\r\n"
+       "GET /redirect HTTP/1.1\r\nHost: x\r\n\r\n"
+       "GET /tag/a HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n",
+       "HTTP/1.1 200 OK\r\nDate: D\r\n" + plain + "Content-Length: 6\r\n\r\ntag=go"
+       "HTTP/1.1 200 OK\r\nDate: D\r\n" + plain + "Content-Length: 6\r\n\r\n"
+       "HTTP/1.1 302 Found\r\nDate: D\r\nLocation: /admin\r\nContent-Length: 0\r\n\r\n"
+       "HTTP/1.1 200 OK\r\nDate: D\r\n" + plain + "Connection: close\r\nContent-Length: 5\r\n\r\ntag=a"},
+      {"HTTP/1.0 with and without keep-alive",
+       "GET /tag/b HTTP/1.0\r\nConnection: keep-alive\r\n\r\nGET /css/site.css HTTP/1.0\r\n\r\n",
+       "HTTP/1.0 200 OK\r\nDate: D\r\n" + plain + "Connection: keep-alive\r\nContent-Length: 5\r\n\r\ntag=b"
+       "HTTP/1.0 200 OK\r\nDate: D\r\nContent-Type: text/css; charset=utf-8\r\n"
+       "Cache-Control: public, max-age=300\r\nContent-Length: 15\r\n\r\nbody{color:red}"},
+      {"no content, and not allowed",
+       "OPTIONS /tag/go HTTP/1.1\r\nHost: x\r\n\r\nPOST / HTTP/1.1\r\nHost: x\r\nContent-Length: 0\r\nConnection: close\r\n\r\n",
+       "HTTP/1.1 204 No Content\r\nDate: D\r\nAccess-Control-Allow-Origin: *\r\n"
+       "Access-Control-Allow-Methods: GET,POST,HEAD,PUT,DELETE,PATCH\r\n"
+       "Vary: Origin, Access-Control-Request-Method, Access-Control-Request-Headers\r\n\r\n"
+       "HTTP/1.1 405 Method Not Allowed\r\nDate: D\r\n" + plain + cors +
+           "Allow: GET, HEAD\r\nConnection: close\r\nContent-Length: 20\r\n\r\nE:Method Not Allowed"},
+      {"an unknown method",
+       "FOO / HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n",
+       "HTTP/1.1 400 Bad Request\r\nDate: D\r\n" + plain + "Connection: close\r\nContent-Length: 19\r\n\r\nInvalid http method"},
+      {"a request that cannot be read",
+       "GET / HTTP/1.1\r\nHost x\r\n\r\n",
+       "HTTP/1.1 400 Bad Request\r\nDate: D\r\n" + plain + "Connection: close\r\nContent-Length: 13\r\n\r\nE:Bad Request"},
+  };
+  const std::regex date("Date: [^\r]*\r\n");
+  for (const WireCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string received = SendThenLeave(port_, c.sent);
+    EXPECT_EQ(std::regex_replace(received, date, "Date: D\r\n"), c.answer);
+  }
 }
 
 TEST_F(ServerTest, MalformedRequestGetsBadRequest) {
