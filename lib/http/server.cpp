@@ -1,13 +1,16 @@
 #include "lib/http/server.h"
 
 #include <fcntl.h>
+#include <malloc.h>
 #include <sched.h>
 #include <sys/resource.h>
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <cerrno>
 #include <list>
+#include <mutex>
 #include <charconv>
 #include <cstdio>
 #include <ctime>
@@ -22,6 +25,7 @@
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/post.hpp>
 #include <boost/asio/spawn.hpp>
+#include <boost/asio/write.hpp>
 #include <boost/asio/steady_timer.hpp>
 #include <boost/asio/thread_pool.hpp>
 #include <boost/context/protected_fixedsize_stack.hpp>
@@ -35,6 +39,7 @@
 #include "lib/http/handle_request.h"
 #include "lib/http/pipeline.h"
 #include "lib/http/response.h"
+#include "lib/http/response_head.h"
 #include "lib/http/static_files.h"
 #include "lib/strings/ascii.h"
 
@@ -91,21 +96,72 @@ bool DescriptorLeft(int any_open_descriptor) {
   return spare.valid() || (errno != EMFILE && errno != ENFILE);
 }
 
-// A connection waiting for the first byte of its next request. Its loop keeps
-// these in the order they began to wait, so the front has waited longest.
+// A connection waiting for the first byte of its next request, in a session
+// (with what has been read of that request) or parked without one. Its loop
+// keeps these in the order they began to wait, so the front has waited
+// longest.
 struct Waiting : bi::list_base_hook<bi::link_mode<bi::auto_unlink>> {
-  beast::tcp_stream* stream = nullptr;
-  const beast::flat_buffer* buffer = nullptr;  // what has been read of the next request
+  tcp::socket* socket = nullptr;
+  const beast::flat_buffer* buffer = nullptr;  // none when parked
   uint64_t wait = 0;                           // which of its loop's waits this is
+  bool parking = false;                        // asked to give up its session, or parked
 
   bool NothingReceived() const {
     beast::error_code ec;
-    return buffer->size() == 0 && stream->socket().available(ec) == 0 && !ec;
+    return (buffer == nullptr || buffer->size() == 0) && socket->available(ec) == 0 && !ec;
   }
 };
 using WaitingList = bi::list<Waiting, bi::constant_time_size<false>>;
 
 }  // namespace
+
+// Guarded coroutine stacks, kept for reuse by the loop they ran on: a new
+// connection then costs no mapping, and a flood of connections leaves only a
+// few stacks behind.
+class StackPool {
+ public:
+  explicit StackPool(size_t size) : allocator_(size) {}
+  ~StackPool() {
+    for (auto& stack : free_) allocator_.deallocate(stack);
+  }
+  StackPool(const StackPool&) = delete;
+  StackPool& operator=(const StackPool&) = delete;
+
+  boost::context::stack_context Take() {
+    {
+      std::lock_guard lock(mutex_);
+      if (!free_.empty()) {
+        boost::context::stack_context stack = free_.back();
+        free_.pop_back();
+        return stack;
+      }
+    }
+    return allocator_.allocate();
+  }
+  void Give(boost::context::stack_context& stack) {
+    {
+      std::lock_guard lock(mutex_);
+      if (free_.size() < kKept) {
+        free_.push_back(stack);
+        return;
+      }
+    }
+    allocator_.deallocate(stack);
+  }
+
+ private:
+  static constexpr size_t kKept = 16;
+  boost::context::protected_fixedsize_stack allocator_;
+  std::mutex mutex_;  // the acceptor's thread starts sessions on every loop
+  std::vector<boost::context::stack_context> free_;
+};
+
+// The stack allocator a session's coroutine is spawned with.
+struct PooledStack {
+  StackPool* pool;
+  boost::context::stack_context allocate() { return pool->Take(); }
+  void deallocate(boost::context::stack_context& stack) { pool->Give(stack); }
+};
 
 struct Server::Impl {
   Pipeline pipeline;
@@ -113,16 +169,38 @@ struct Server::Impl {
   // One event loop per I/O thread; the acceptor lives on the first and hands
   // connections to the loops in turn, so no loop is shared between threads.
   struct Loop {
+    // Declared before the loop so that coroutines destroyed with the loop
+    // still have their pool to return stacks to.
+    StackPool stacks{kCoroutineStack};
     asio::io_context io{1};
     // Its open connections, and those of them waiting for a request; touched
     // only on its thread.
-    std::list<beast::tcp_stream*> streams;
+    std::list<tcp::socket*> sockets;
     WaitingList waiting;
     uint64_t waits = 0;
+    uint64_t swept = 0;  // the waits begun before the last sweep
+    uint64_t sessions_gone = 0, sessions_gone_at_trim = 0;
+    std::optional<asio::steady_timer> sweeper;
 
     void StartWaiting(Waiting& connection) {
       connection.wait = ++waits;
+      connection.parking = false;
       waiting.push_back(connection);
+    }
+
+    // Asks the sessions that have waited since before the last sweep, a
+    // whole sweep period at least, to give up their stack and buffers: their
+    // read is cancelled, and a session that then holds nothing of a next
+    // request parks its connection.
+    void SweepIdle() {
+      for (Waiting& connection : waiting) {
+        if (connection.wait > swept) break;
+        if (connection.parking) continue;
+        connection.parking = true;
+        beast::error_code ignored;
+        connection.socket->cancel(ignored);
+      }
+      swept = waits;
     }
 
     struct Pick {
@@ -151,7 +229,7 @@ struct Server::Impl {
       Waiting& chosen = waiting.front();
       waiting.pop_front();
       beast::error_code ignored;
-      chosen.stream->socket().close(ignored);
+      chosen.socket->close(ignored);
       return true;
     }
   };
@@ -179,7 +257,13 @@ struct Server::Impl {
   // Asks every loop in turn to close its connection that has waited longest
   // for a next request; returns how many closed.
   size_t MakeRoom(asio::yield_context yield);
+  void StartSession(Loop& loop, tcp::socket socket);
   void RunSession(Loop& loop, tcp::socket socket, asio::yield_context yield);
+  // Keeps an idle connection without a session until it is readable.
+  void Park(Loop& loop, tcp::socket socket);
+  // Asks the loop's long-idle sessions to park, every kIdleSweep.
+  void Sweep(Loop& loop);
+  void ReturnFreedMemory(Loop& loop);
 };
 
 namespace {
@@ -213,13 +297,17 @@ class Session final : public Exchange {
  public:
   Session(Server::Impl& server, Server::Impl::Loop& loop, tcp::socket socket, asio::yield_context& yield)
       : server_(server), loop_(loop), stream_(std::move(socket)), yield_(yield) {
-    waiting_.stream = &stream_;
+    waiting_.socket = &stream_.socket();
     waiting_.buffer = &buffer_;
   }
 
-  beast::tcp_stream& Stream() { return stream_; }
+  tcp::socket& Socket() { return stream_.socket(); }
+  tcp::socket ReleaseSocket() { return stream_.release_socket(); }
 
+  // Answers requests until the connection closes, or until it has waited
+  // idle long enough to be parked (then Parks() is true).
   void Run();
+  bool Parks() const { return parks_; }
 
   std::string_view Header(std::string_view name) const override {
     if (!request_) return {};
@@ -293,32 +381,22 @@ class Session final : public Exchange {
   asio::yield_context& yield_;
   beast::flat_buffer buffer_;
   Waiting waiting_;  // in its loop's list while waiting for the next request
+  bool parks_ = false;
   const Request* request_ = nullptr;
   Response response_;
   std::string render_buffer_;
-  bhttp::response<bhttp::string_body> wire_;
+  std::string head_;
 };
 
+// The head is built into a buffer the connection keeps, and goes out with
+// the body in one gather write.
 bool Session::Write(bool keep_alive, bool head, unsigned version) {
-  wire_ = {};
-  wire_.version(version);
-  wire_.result(static_cast<unsigned>(response_.status));
-  wire_.set(bhttp::field::date, DateHeader());
-  if (!response_.content_type.empty()) {
-    wire_.set(bhttp::field::content_type, response_.content_type);
-  } else if (!response_.Body().empty()) {
-    wire_.set(bhttp::field::content_type, kPlainText);
-  }
-  for (const auto& [name, value] : response_.headers) wire_.set(name, value);
-  wire_.keep_alive(keep_alive);
-  const bool bodiless = response_.status == 204 || response_.status == 304 || response_.status < 200;
-  if (!bodiless) wire_.content_length(response_.Body().size());
-  if (response_.shared_body) response_.body = *response_.shared_body;  // until the writer takes shared bytes
-  if (!head && !bodiless) std::swap(wire_.body(), response_.body);
-
+  head_.clear();
+  AppendResponseHead(head_, response_, {.version = version, .keep_alive = keep_alive, .head = head}, DateHeader());
+  std::string_view body = head || Bodiless(response_.status) ? std::string_view() : response_.Body();
+  std::array<asio::const_buffer, 2> buffers{asio::buffer(head_), asio::buffer(body.data(), body.size())};
   beast::error_code ec;
-  bhttp::async_write(stream_, wire_, yield_[ec]);
-  std::swap(wire_.body(), response_.body);  // hand the buffer back for the next request
+  asio::async_write(stream_.socket(), buffers, yield_[ec]);
   return !ec && keep_alive;
 }
 
@@ -348,6 +426,15 @@ void Session::Run() {
     loop_.StartWaiting(waiting_);
     size_t header_bytes = bhttp::async_read_header(stream_, buffer_, parser, yield_[ec]);
     waiting_.unlink();
+    if (ec == asio::error::operation_aborted && waiting_.parking) {
+      // Asked to park: only with nothing of a next request in hand. Bytes
+      // that came meanwhile are read on.
+      if (buffer_.size() == 0) {
+        parks_ = true;
+        return;
+      }
+      continue;
+    }
     if (ec == bhttp::error::header_limit || (!ec && header_bytes > kHeaderLimit)) {
       return Refuse(431, "Request Header Fields Too Large", 11);
     }
@@ -394,21 +481,98 @@ void Session::Run() {
 }  // namespace
 
 void Server::Impl::RunSession(Loop& loop, tcp::socket socket, asio::yield_context yield) {
-  struct Leave {
-    std::atomic<size_t>& count;
-    ~Leave() { count.fetch_sub(1, std::memory_order_relaxed); }
-  } leave{connections};
-  if (stopping.load()) return;
-  beast::error_code ignored;
-  socket.set_option(tcp::no_delay(true), ignored);
-  Session session(*this, loop, std::move(socket), yield);
-  auto registered = loop.streams.insert(loop.streams.end(), &session.Stream());
-  try {
-    session.Run();
-  } catch (...) {
-    // A failure outside any request's handling ends only this connection.
+  std::optional<tcp::socket> idle;
+  if (!stopping.load()) {
+    beast::error_code ignored;
+    socket.set_option(tcp::no_delay(true), ignored);
+    Session session(*this, loop, std::move(socket), yield);
+    auto registered = loop.sockets.insert(loop.sockets.end(), &session.Socket());
+    try {
+      session.Run();
+    } catch (...) {
+      // A failure outside any request's handling ends only this connection.
+    }
+    loop.sockets.erase(registered);
+    if (session.Parks() && !stopping.load()) idle.emplace(session.ReleaseSocket());
   }
-  loop.streams.erase(registered);
+  ++loop.sessions_gone;
+  if (idle) {
+    Park(loop, std::move(*idle));
+  } else {
+    connections.fetch_sub(1, std::memory_order_relaxed);
+  }
+}
+
+void Server::Impl::StartSession(Loop& loop, tcp::socket socket) {
+  try {
+    // The page below each stack is inaccessible: an overflow faults at once.
+    asio::spawn(
+        loop.io, std::allocator_arg, PooledStack{&loop.stacks},
+        [this, &loop, s = std::move(socket)](asio::yield_context yield) mutable {
+          RunSession(loop, std::move(s), yield);
+        },
+        asio::detached);
+  } catch (...) {
+    connections.fetch_sub(1, std::memory_order_relaxed);  // the session never started
+    throw;
+  }
+}
+
+namespace {
+
+// An idle connection without a session: the socket, waiting to be readable.
+struct Parked {
+  explicit Parked(tcp::socket s) : socket(std::move(s)) { waiting.socket = &socket; }
+  tcp::socket socket;
+  Waiting waiting;
+  std::list<tcp::socket*>::iterator registered;
+};
+
+}  // namespace
+
+void Server::Impl::Park(Loop& loop, tcp::socket socket) {
+  auto parked = std::make_unique<Parked>(std::move(socket));
+  Parked& connection = *parked;
+  loop.StartWaiting(connection.waiting);
+  connection.waiting.parking = true;
+  connection.registered = loop.sockets.insert(loop.sockets.end(), &connection.socket);
+  connection.socket.async_wait(
+      tcp::socket::wait_read, [this, &loop, parked = std::move(parked)](const beast::error_code& ec) mutable {
+        loop.sockets.erase(parked->registered);
+        parked->waiting.unlink();
+        // Closed to make room, or stopping: the connection ends here.
+        if (ec || stopping.load()) {
+          connections.fetch_sub(1, std::memory_order_relaxed);
+          return;
+        }
+        try {
+          StartSession(loop, std::move(parked->socket));
+        } catch (...) {
+          // No stack for it now: the connection closes.
+        }
+      });
+}
+
+// Sessions that ended or parked freed their buffers, but glibc keeps freed
+// memory between live blocks (and in each thread's arena) rather than give
+// it back; after a flood of connections that is most of the process. Trimming
+// once a sweep, and only after sessions went, hands it back at little cost.
+void Server::Impl::ReturnFreedMemory(Loop& loop) {
+  if (loop.sessions_gone == loop.sessions_gone_at_trim) return;
+  loop.sessions_gone_at_trim = loop.sessions_gone;
+#ifdef __GLIBC__
+  malloc_trim(0);
+#endif
+}
+
+void Server::Impl::Sweep(Loop& loop) {
+  loop.sweeper->expires_after(kIdleSweep);
+  loop.sweeper->async_wait([this, &loop](const beast::error_code& ec) {
+    if (ec || stopping.load()) return;
+    loop.SweepIdle();
+    ReturnFreedMemory(loop);
+    Sweep(loop);
+  });
 }
 
 size_t Server::Impl::MakeRoom(asio::yield_context yield) {
@@ -466,19 +630,7 @@ void Server::Impl::Accept(asio::yield_context yield) {
         connections.fetch_sub(1, std::memory_order_relaxed);
         continue;  // the socket closes as it goes out of scope
       }
-      try {
-        auto executor = socket.get_executor();
-        // The page below the stack is inaccessible: an overflow faults at once.
-        asio::spawn(
-            executor, std::allocator_arg, boost::context::protected_fixedsize_stack(kCoroutineStack),
-            [this, &loop, s = std::move(socket)](asio::yield_context session_yield) mutable {
-              RunSession(loop, std::move(s), session_yield);
-            },
-            asio::detached);
-      } catch (...) {
-        connections.fetch_sub(1, std::memory_order_relaxed);  // the session never started
-        throw;
-      }
+      StartSession(loop, std::move(socket));
     } catch (const std::exception&) {
       pause();
     }
@@ -566,7 +718,11 @@ errors::Result<> Server::Serve() {
   auto& loops = impl_->loops;
   asio::spawn(
       loops.front()->io, [this](asio::yield_context yield) { impl_->Accept(yield); }, asio::detached);
-  for (auto& loop : loops) impl_->keep_running.push_back(asio::make_work_guard(loop->io));
+  for (auto& loop : loops) {
+    impl_->keep_running.push_back(asio::make_work_guard(loop->io));
+    loop->sweeper.emplace(loop->io);
+    impl_->Sweep(*loop);
+  }
   std::vector<std::thread> workers;
   for (size_t i = 1; i < loops.size(); ++i) workers.emplace_back([&io = loops[i]->io] { io.run(); });
   loops.front()->io.run();
@@ -590,10 +746,11 @@ void Server::Stop() {
   });
   for (auto& loop : impl.loops) {
     asio::post(loop->io, [&loop = *loop] {
-      for (beast::tcp_stream* stream : loop.streams) {
+      if (loop.sweeper) loop.sweeper->cancel();
+      for (tcp::socket* socket : loop.sockets) {
         beast::error_code ignored;
-        stream->socket().shutdown(tcp::socket::shutdown_both, ignored);
-        stream->socket().close(ignored);
+        socket->shutdown(tcp::socket::shutdown_both, ignored);
+        socket->close(ignored);
       }
     });
   }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -26,6 +27,10 @@ inline constexpr size_t kMaxConnections = 262144;
 // The stack each connection's requests run on (handlers, rendering); blocking
 // work runs on the lanes' threads instead.
 inline constexpr size_t kCoroutineStack = 256 * 1024;
+// How often each loop looks for idle connections. One that has waited for
+// its next request since before the last look (one to two periods) gives up
+// its coroutine, stack and buffers until the client sends again.
+inline constexpr std::chrono::milliseconds kIdleSweep{1000};
 
 // The HTTP/1.1 server: a chain of routes and middleware tried in
 // registration order, over keep-alive connections on IPv4.

@@ -553,6 +553,53 @@ TEST_F(ServerTest, CoroutineStackEndsAtAGuardPage) {
 
 // With more requests blocked in store-like calls than there are I/O threads,
 // other connections are still answered at once.
+// Coroutine stacks in the process: a guard page right below a writable
+// mapping of at least a stack's size (the kernel may merge it with memory
+// mapped above it), but well below a thread's 8 MiB stack.
+size_t CoroutineStacks() {
+  const std::vector<Mapping> mappings = ProcessMappings();
+  size_t stacks = 0;
+  for (size_t i = 0; i + 1 < mappings.size(); ++i) {
+    const Mapping& guard = mappings[i];
+    const Mapping& stack = mappings[i + 1];
+    if (guard.access == "---p" && guard.end - guard.start == 4096 && stack.start == guard.end &&
+        stack.access == "rw-p" && stack.end - stack.start >= kCoroutineStack &&
+        stack.end - stack.start < (size_t{4} << 20)) {
+      ++stacks;
+    }
+  }
+  return stacks;
+}
+
+// Connections that wait idle give their stacks back, keep what part of a
+// request they have, and answer when the client goes on.
+TEST_F(ServerTest, IdleConnectionsGiveUpTheirStacksAndStillAnswer) {
+  constexpr int kIdle = 60;
+  std::vector<std::unique_ptr<testnet::Connection>> connections;
+  for (int i = 0; i < kIdle; ++i) {
+    connections.push_back(std::make_unique<testnet::Connection>(port_));
+    connections.back()->SendRaw("GET /tag/first HTTP/1.1\r\nHost: x\r\n\r\n");
+    ASSERT_EQ(connections.back()->Read().status, 200);
+  }
+  testnet::Connection halfway(port_);
+  halfway.SendRaw("GET /tag/half");
+  const size_t busy = CoroutineStacks();
+  EXPECT_GE(busy, size_t{kIdle});
+
+  std::this_thread::sleep_for(2 * kIdleSweep + std::chrono::milliseconds(500));
+  // At most the stacks each loop keeps for reuse remain, and the half request's.
+  EXPECT_LE(CoroutineStacks(), size_t{16 * kIoThreads + 1});
+
+  halfway.SendRaw("way HTTP/1.1\r\nHost: x\r\n\r\n");
+  EXPECT_EQ(halfway.Read().body, "tag=halfway");
+  for (int i = 0; i < kIdle; ++i) {
+    connections[i]->SendRaw("GET /tag/again" + std::to_string(i) + " HTTP/1.1\r\nHost: x\r\n\r\n");
+    testnet::Response again = connections[i]->Read();
+    EXPECT_EQ(again.status, 200) << i;
+    EXPECT_EQ(again.body, "tag=again" + std::to_string(i));
+  }
+}
+
 TEST_F(ServerTest, BlockingHandlersDoNotStallOtherConnections) {
   constexpr int kBlocked = kIoThreads * 4;
   std::vector<std::future<testnet::Response>> slow;
