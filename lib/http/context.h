@@ -10,6 +10,7 @@
 #include "lib/errors/error.h"
 #include "lib/http/method.h"
 #include "lib/http/response.h"
+#include "lib/http/route_pattern.h"
 
 namespace view {
 class Map;
@@ -69,7 +70,7 @@ class Context final : public context::Context {
   // Chain position and route parameters, kept by the chain walker.
   size_t next_entry = 0;
   bool matched_route = false;
-  std::vector<std::pair<std::string_view, std::string_view>> params;
+  RouteParams params;
 
  protected:
   void RunBlocking(void (*fn)(void*), void* arg) const override;

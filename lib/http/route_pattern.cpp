@@ -1,5 +1,8 @@
 #include "lib/http/route_pattern.h"
 
+#include <stdexcept>
+#include <string>
+
 #include "lib/strings/ascii.h"
 #include "lib/strings/int64.h"
 
@@ -37,6 +40,11 @@ RoutePattern::RoutePattern(std::string_view pattern) : text_(pattern) {
     } else {
       segments_.push_back({Kind::Literal, strings::AsciiLower(segment)});
     }
+  }
+  size_t params = 0;
+  for (const Segment& s : segments_) params += s.kind != Kind::Literal;
+  if (params > RouteParams::kMax) {
+    throw std::invalid_argument("route " + text_ + ": more than " + std::to_string(RouteParams::kMax) + " parameters");
   }
 }
 

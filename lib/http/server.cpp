@@ -10,6 +10,7 @@
 #include <atomic>
 #include <cerrno>
 #include <list>
+#include <memory_resource>
 #include <mutex>
 #include <charconv>
 #include <cstdio>
@@ -268,6 +269,11 @@ struct Server::Impl {
 
 namespace {
 
+// A request's header fields live in memory the connection lends per request.
+using FieldAllocator = std::pmr::polymorphic_allocator<char>;
+using Request = bhttp::request<bhttp::string_body, bhttp::basic_fields<FieldAllocator>>;
+using RequestParser = bhttp::request_parser<bhttp::string_body, FieldAllocator>;
+
 // Whether a read failed on the bytes themselves. Anything else (the client
 // closed or reset the connection before its request was whole, or we closed
 // it) leaves nobody to answer.
@@ -279,7 +285,7 @@ bool Unreadable(const beast::error_code& ec) {
 // Whether the end of the request's body cannot be told for sure: a transfer
 // coding other than a final chunked (which would leave the body to be read as
 // the next request), any transfer coding in HTTP/1.0, or no single Host.
-bool AmbiguousRequest(const bhttp::request_parser<bhttp::string_body>& parser) {
+bool AmbiguousRequest(const RequestParser& parser) {
   const auto& request = parser.get();
   // One pass over the few fields, comparing their known-name codes.
   size_t hosts = 0;
@@ -369,7 +375,6 @@ class Session final : public Exchange {
   }
 
  private:
-  using Request = bhttp::request<bhttp::string_body>;
 
   bool Write(bool keep_alive, bool head, unsigned version);
   // Answers a request that cannot be read, then closes the connection.
@@ -383,6 +388,10 @@ class Session final : public Exchange {
   Waiting waiting_;  // in its loop's list while waiting for the next request
   bool parks_ = false;
   const Request* request_ = nullptr;
+  // Room for the header fields of an ordinary request, so that reading one
+  // allocates nothing; larger ones take more from the heap.
+  alignas(std::max_align_t) std::byte field_space_[2048];
+  std::pmr::monotonic_buffer_resource fields_{field_space_, sizeof field_space_, std::pmr::new_delete_resource()};
   Response response_;
   std::string render_buffer_;
   std::string head_;
@@ -417,7 +426,10 @@ void Session::Refuse(int status, std::string message, unsigned version) {
 
 void Session::Run() {
   for (;;) {
-    bhttp::request_parser<bhttp::string_body> parser;
+    // The last request's fields are gone with its parser: their space is
+    // taken again from the start.
+    fields_.release();
+    RequestParser parser(std::piecewise_construct, std::make_tuple(), std::make_tuple(FieldAllocator(&fields_)));
     // Beast's own count is looser than ours; ours decides (see below).
     parser.header_limit(4 * kHeaderLimit);
     parser.body_limit(kBodyLimit);

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <stdexcept>
+
 namespace http {
 namespace {
 
@@ -56,6 +58,23 @@ INSTANTIATE_TEST_SUITE_P(
         MatchCase{"/admin/tag/edit/:id<int>", "/admin/tag/edit/", false, nullptr},
         MatchCase{"/admin/", "/admin", true, nullptr}, MatchCase{"/admin/", "/Admin/", true, nullptr},
         MatchCase{"/admin/", "/administrator", false, nullptr}));
+
+}  // namespace
+}  // namespace http
+
+namespace http {
+namespace {
+
+// Parameters are held in place, so a pattern may have only as many as fit.
+TEST(RoutePatternLimits, AsManyParametersAsFitAndNoMore) {
+  RoutePattern four("/:a/:b/x/:c<int>/:d");
+  RoutePattern::Params params;
+  ASSERT_TRUE(four.Match("/1/2/x/3/4", params));
+  ASSERT_EQ(params.size(), 4u);
+  EXPECT_EQ(params[3].first, "d");
+  EXPECT_EQ(params[3].second, "4");
+  EXPECT_THROW(RoutePattern("/:a/:b/:c/:d/:e"), std::invalid_argument);
+}
 
 }  // namespace
 }  // namespace http
