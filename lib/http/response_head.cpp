@@ -9,7 +9,12 @@
 namespace http {
 namespace {
 
-bool OneLine(std::string_view text) { return text.find_first_of("\r\n") == std::string_view::npos; }
+bool OneLine(std::string_view text) {
+  for (char c : text) {
+    if (c == '\r' || c == '\n') return false;
+  }
+  return true;
+}
 
 void AppendField(std::string& out, std::string_view name, std::string_view value) {
   out.append(name).append(": ").append(value).append("\r\n");

@@ -302,13 +302,13 @@ bool AmbiguousRequest(const RequestParser& parser) {
 class Session final : public Exchange {
  public:
   Session(Server::Impl& server, Server::Impl::Loop& loop, tcp::socket socket, asio::yield_context& yield)
-      : server_(server), loop_(loop), stream_(std::move(socket)), yield_(yield) {
-    waiting_.socket = &stream_.socket();
+      : server_(server), loop_(loop), socket_(std::move(socket)), yield_(yield) {
+    waiting_.socket = &socket_;
     waiting_.buffer = &buffer_;
   }
 
-  tcp::socket& Socket() { return stream_.socket(); }
-  tcp::socket ReleaseSocket() { return stream_.release_socket(); }
+  tcp::socket& Socket() { return socket_; }
+  tcp::socket ReleaseSocket() { return std::move(socket_); }
 
   // Answers requests until the connection closes, or until it has waited
   // idle long enough to be parked (then Parks() is true).
@@ -326,7 +326,7 @@ class Session final : public Exchange {
   // waits; the I/O thread serves other connections meanwhile.
   void RunBlocking(void (*fn)(void*), void* arg) override {
     // The loop keeps running while the work is away, even when stopping.
-    auto busy = asio::make_work_guard(stream_.get_executor());
+    auto busy = asio::make_work_guard(socket_.get_executor());
     std::exception_ptr failure;
     asio::async_initiate<asio::yield_context, void()>(
         [&](auto handler) {
@@ -348,7 +348,7 @@ class Session final : public Exchange {
   // thread, until the work's wake is called from whatever thread; the
   // coroutine then goes on on its own loop.
   void RunAsync(void (*start)(void*, context::Wake), void* arg) override {
-    auto busy = asio::make_work_guard(stream_.get_executor());
+    auto busy = asio::make_work_guard(socket_.get_executor());
     std::exception_ptr failure;
     asio::async_initiate<asio::yield_context, void()>(
         [&](auto handler) {
@@ -382,7 +382,7 @@ class Session final : public Exchange {
 
   Server::Impl& server_;
   Server::Impl::Loop& loop_;
-  beast::tcp_stream stream_;  // no time limits, except while draining a refused request
+  tcp::socket socket_;  // no time limits, except while draining a refused request
   asio::yield_context& yield_;
   beast::flat_buffer buffer_;
   Waiting waiting_;  // in its loop's list while waiting for the next request
@@ -405,7 +405,7 @@ bool Session::Write(bool keep_alive, bool head, unsigned version) {
   std::string_view body = head || Bodiless(response_.status) ? std::string_view() : response_.Body();
   std::array<asio::const_buffer, 2> buffers{asio::buffer(head_), asio::buffer(body.data(), body.size())};
   beast::error_code ec;
-  asio::async_write(stream_.socket(), buffers, yield_[ec]);
+  asio::async_write(socket_, buffers, yield_[ec]);
   return !ec && keep_alive;
 }
 
@@ -416,11 +416,14 @@ void Session::Refuse(int status, std::string message, unsigned version) {
   // Read what the client is still sending for a while before closing, so the
   // close does not reset the connection before the client has read the answer.
   beast::error_code ec;
-  stream_.socket().shutdown(tcp::socket::shutdown_send, ec);
-  stream_.expires_after(std::chrono::seconds(2));
+  socket_.shutdown(tcp::socket::shutdown_send, ec);
+  // The connection ends after this: its socket moves to a stream with a
+  // time limit.
+  beast::tcp_stream draining(std::move(socket_));
+  draining.expires_after(std::chrono::seconds(2));
   char sink[16384];
   for (size_t drained = 0; !ec && drained < 4 * kBodyLimit;) {
-    drained += stream_.async_read_some(asio::buffer(sink), yield_[ec]);
+    drained += draining.async_read_some(asio::buffer(sink), yield_[ec]);
   }
 }
 
@@ -436,7 +439,7 @@ void Session::Run() {
 
     beast::error_code ec;
     loop_.StartWaiting(waiting_);
-    size_t header_bytes = bhttp::async_read_header(stream_, buffer_, parser, yield_[ec]);
+    size_t header_bytes = bhttp::async_read_header(socket_, buffer_, parser, yield_[ec]);
     waiting_.unlink();
     if (ec == asio::error::operation_aborted && waiting_.parking) {
       // Asked to park: only with nothing of a next request in hand. Bytes
@@ -459,10 +462,10 @@ void Session::Run() {
     if (!parser.is_done() && strings::EqualsIgnoreCase(ToView(parser.get()[bhttp::field::expect]), "100-continue")) {
       // The client waits for this before it sends the body.
       bhttp::response<bhttp::empty_body> go_on{bhttp::status::continue_, parser.get().version()};
-      bhttp::async_write(stream_, go_on, yield_[ec]);
+      bhttp::async_write(socket_, go_on, yield_[ec]);
       if (ec) return;
     }
-    if (!parser.is_done()) bhttp::async_read(stream_, buffer_, parser, yield_[ec]);
+    if (!parser.is_done()) bhttp::async_read(socket_, buffer_, parser, yield_[ec]);
     if (ec == bhttp::error::body_limit) return Refuse(413, "Request Entity Too Large", parser.get().version());
     if (ec) {
       if (Unreadable(ec)) Refuse(400, "Bad Request", parser.get().version());
