@@ -179,7 +179,7 @@ TEST_F(PublicPagesTest, ArticleCodeIsHighlightedWhenThePageIsBuilt) {
   ASSERT_TRUE(database_->Exec("UPDATE article SET text = '" + stored + "' WHERE url = 'a1'").has_value());
   testnet::Response page = Page("/article/a1");
   ASSERT_EQ(page.status, 200);
-  EXPECT_TRUE(Has(page, "<span class=\"hl-keyword\">func</span>")) << page.body;
+  EXPECT_TRUE(Has(page, "<span class=\"k\">func</span>")) << page.body;
   EXPECT_TRUE(Has(page, "tabindex=\"0\""));
   EXPECT_TRUE(Has(page, "&lt;-"));
   EXPECT_FALSE(Has(page, "<-ch"));

@@ -140,6 +140,23 @@ function articleMeasures() {
   };
 }
 
+// Runs in the page: each code block of the article, its label, whether the
+// keyboard reaches it and the colours of its tokens.
+function codeBlocks() {
+  return [...document.querySelectorAll(".post__body pre")].map((pre) => {
+    const code = pre.querySelector("code");
+    const colours = {};
+    for (const span of pre.querySelectorAll("code span")) colours[span.className] = getComputedStyle(span).color;
+    return {
+      label: getComputedStyle(pre, "::before").content,
+      tabindex: pre.getAttribute("tabindex"),
+      background: getComputedStyle(pre).backgroundColor,
+      plain: code ? getComputedStyle(code).color : "",
+      colours,
+    };
+  });
+}
+
 async function loadEveryPicture(page) {
   await page.evaluate(() => window.scrollTo(0, document.body.scrollHeight));
   await page.waitForFunction(() => [...document.images].every((img) => img.complete), null, { timeout: 10000 });
@@ -156,6 +173,19 @@ async function bytesOf(responses) {
     .map((r) => `${r.name} ${r.size}`);
   return { total: sizes.reduce((a, b) => a + b, 0), heaviest: heaviest.join(", ") };
 }
+
+// The contrast ratio of two CSS colours, as WCAG defines it.
+const contrast = (a, b) => {
+  const relative = (css) => {
+    const [r, g, b] = css.match(/\d+(\.\d+)?/g).slice(0, 3).map((c) => {
+      const s = Number(c) / 255;
+      return s <= 0.04045 ? s / 12.92 : ((s + 0.055) / 1.055) ** 2.4;
+    });
+    return 0.2126 * r + 0.7152 * g + 0.0722 * b;
+  };
+  const [x, y] = [relative(a), relative(b)].sort((p, q) => q - p);
+  return (x + 0.05) / (y + 0.05);
+};
 
 const luminance = (css) => {
   const [r, g, b] = css.match(/\d+(\.\d+)?/g).slice(0, 3).map(Number);
@@ -230,6 +260,20 @@ runWalk(async () => {
         }
         problems.check(m.sidebarFits, `${where}: the sticky sidebar is taller than the window`);
         problems.check(m.tagsShown, `${where}: the sidebar shows no tags`);
+        const blocks = await page.evaluate(codeBlocks);
+        problems.check(blocks.length > 0, `${where}: the demo article shows no code`);
+        for (const [i, b] of blocks.entries()) {
+          const block = `${where}: code block ${i + 1}`;
+          problems.check(/^".+"$/.test(b.label), `${block} has no language label (${b.label})`);
+          problems.check(b.tabindex === "0", `${block} cannot be reached by the keyboard`);
+          const tokens = Object.entries(b.colours);
+          problems.check(tokens.length >= 3, `${block}: ${tokens.length} kind(s) of coloured token`);
+          for (const [name, colour] of tokens) {
+            problems.check(colour !== b.plain, `${block}: "${name}" tokens are not coloured`);
+            const ratio = contrast(colour, b.background);
+            problems.check(ratio >= 4.5, `${block}: "${name}" tokens have ${ratio.toFixed(1)}:1 contrast`);
+          }
+        }
       }
 
       const file = path.join(out, `${target.name}-${mode.viewport.width}-${mode.scheme}.png`);
@@ -237,10 +281,7 @@ runWalk(async () => {
       const findings = await axeFindings(page);
       for (const finding of findings) problems.add(`${where}: axe: ${finding}`);
       const weight = await bytesOf(responses);
-      // Highlighted code brings its markup and a stylesheet of its own to the
-      // article page; every other page keeps to 30 KB.
-      const budget = (target.name === "article" ? 36 : 30) * 1024;
-      problems.check(weight.total < budget,
+      problems.check(weight.total < 30 * 1024,
                      `${where}: the page and what it loads weigh ${weight.total} bytes (heaviest: ${weight.heaviest})`);
       const kb = (bytes) => (bytes / 1024).toFixed(1) + " KB";
       notes.push(`${kb(html.length)} page, ${kb(weight.total)} with all it loads`);

@@ -9,7 +9,7 @@ namespace helpers {
 //   <pre><code class="language-go">escaped code</code></pre>
 // (the class list may hold other names too) and becomes
 //   <pre class="code" tabindex="0" data-lang="Go"><code class="language-go">
-//   ...<span class="hl-keyword">func</span>...</code></pre>
+//   ...<span class="k">func</span>...</code></pre>
 // with the <code> tag kept as written. Everything else stays byte for byte:
 // text outside blocks, blocks without a language or in one we do not know,
 // blocks with markup inside or an entity we cannot read, unclosed blocks,

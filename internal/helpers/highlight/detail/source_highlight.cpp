@@ -15,32 +15,39 @@
 namespace helpers::highlight {
 namespace {
 
-// Source-highlight's element names and the class each is shown with.
-// Elements not listed (plain text, operators, brackets) get no span.
+// Source-highlight's element names and the class each is shown with: one
+// letter, as the class is repeated for every token. Elements of one colour
+// share a class. Elements not listed (plain text, operators, brackets) get
+// no span.
 struct TokenClass {
   std::string_view element;
   std::string_view css_class;
 };
 
 constexpr TokenClass kTokenClasses[] = {
-    {"keyword", "hl-keyword"},    {"type", "hl-type"},          {"classname", "hl-type"},
-    {"usertype", "hl-type"},      {"selector", "hl-type"},      {"string", "hl-string"},
-    {"specialchar", "hl-string"}, {"regexp", "hl-string"},      {"valquote", "hl-string"},
-    {"value", "hl-string"},       {"comment", "hl-comment"},    {"todo", "hl-comment"},
-    {"number", "hl-number"},      {"function", "hl-function"},  {"predef_func", "hl-function"},
-    {"preproc", "hl-preproc"},    {"label", "hl-preproc"},      {"variable", "hl-variable"},
-    {"predef_var", "hl-variable"}, {"attribute", "hl-attribute"}, {"property", "hl-attribute"},
-    {"key", "hl-attribute"},      {"keyquote", "hl-attribute"}, {"newfile", "hl-inserted"},
-    {"oldfile", "hl-deleted"},    {"difflines", "hl-meta"},
+    {"keyword", "k"},  {"type", "t"},        {"classname", "t"},  {"usertype", "t"},    {"selector", "t"},
+    {"variable", "t"}, {"predef_var", "t"},  {"string", "s"},     {"specialchar", "s"}, {"regexp", "s"},
+    {"valquote", "s"}, {"value", "s"},       {"comment", "c"},    {"todo", "c"},        {"number", "n"},
+    {"function", "f"}, {"predef_func", "f"}, {"preproc", "p"},    {"label", "p"},       {"attribute", "a"},
+    {"property", "a"}, {"key", "a"},         {"keyquote", "a"},   {"newfile", "i"},     {"oldfile", "d"},
+    {"difflines", "m"},
 };
 
-// Appends escaped tokens; neighbours of one class share a span.
+bool IsBlank(std::string_view text) { return text.find_first_not_of(" \t") == std::string_view::npos; }
+
+// Appends escaped tokens with as few spans as show the same colours:
+// neighbours of one class share a span, and so do two tokens of one class
+// with only blanks between them.
 class SpanWriter {
  public:
   explicit SpanWriter(std::string& out) : out_(out) {}
 
   void Write(std::string_view css_class, std::string_view text) {
     if (text.empty()) return;
+    if (css_class.empty() && !open_.empty() && IsBlank(text)) {
+      blanks_ += text;
+      return;
+    }
     if (css_class != open_) {
       Close();
       if (!css_class.empty()) {
@@ -50,17 +57,22 @@ class SpanWriter {
       }
       open_ = css_class;
     }
+    out_ += blanks_;
+    blanks_.clear();
     view::escape::Html(out_, text);
   }
 
   void Close() {
     if (!open_.empty()) out_ += "</span>";
+    out_ += blanks_;
+    blanks_.clear();
     open_ = {};
   }
 
  private:
   std::string& out_;
   std::string_view open_;
+  std::string blanks_;  // held back after a span, until the next token shows whether it goes on
 };
 
 class TokenFormatter final : public srchilite::Formatter {

@@ -50,7 +50,7 @@ std::string Uncoloured(std::string_view html) {
   std::string out;
   for (std::size_t i = 0; i < html.size();) {
     const std::string_view rest = html.substr(i);
-    if (rest.starts_with("<span class=\"hl-") || rest.starts_with("<pre class=\"code\"")) {
+    if (rest.starts_with("<span class=\"") || rest.starts_with("<pre class=\"code\"")) {
       if (rest.starts_with("<pre")) out += "<pre>";
       i = html.find('>', i) + 1;
     } else if (rest.starts_with("</span>")) {
@@ -71,7 +71,7 @@ void ExpectColouredAsBefore(const std::string& article, const std::string& out) 
   for (std::size_t p = out.find("<pre class=\"code\""); p != std::string::npos;
        p = out.find("<pre class=\"code\"", p + 1)) {
     const std::string_view block(out.data() + p, out.find("</pre>", p) - p);
-    EXPECT_NE(block.find("<span class=\"hl-keyword\">"), std::string_view::npos) << block;
+    EXPECT_NE(block.find("<span class=\"k\">"), std::string_view::npos) << block;
     ++coloured;
   }
   EXPECT_EQ(coloured, before.size()) << "a demo block without a language we colour";

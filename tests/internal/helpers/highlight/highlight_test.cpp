@@ -21,17 +21,45 @@ std::string GoBlock(std::string_view code) {
 TEST(HighlightCode, WritesTheWholeBlockWithClassesAndLabel) {
   EXPECT_EQ(HighlightCode(GoBlock("func f() byte { return 1 } // one")),
             "<pre class=\"code\" tabindex=\"0\" data-lang=\"Go\"><code class=\"language-go\">"
-            "<span class=\"hl-keyword\">func</span> <span class=\"hl-function\">f</span>() "
-            "<span class=\"hl-type\">byte</span> { <span class=\"hl-keyword\">return</span> "
-            "<span class=\"hl-number\">1</span> } <span class=\"hl-comment\">// one</span></code></pre>");
+            "<span class=\"k\">func</span> <span class=\"f\">f</span>() "
+            "<span class=\"t\">byte</span> { <span class=\"k\">return</span> "
+            "<span class=\"n\">1</span> } <span class=\"c\">// one</span></code></pre>");
 }
 
 TEST(HighlightCode, JoinsNeighbouringTokensOfOneClass) {
   // The quotes and the name of a JSON key are three tokens of one class.
   EXPECT_EQ(HighlightCode(R"(<pre><code class="language-json">{"id": 1}</code></pre>)"),
             "<pre class=\"code\" tabindex=\"0\" data-lang=\"JSON\"><code class=\"language-json\">{"
-            "<span class=\"hl-attribute\">&#34;id&#34;</span>: <span class=\"hl-number\">1</span>}</code></pre>");
+            "<span class=\"a\">&#34;id&#34;</span>: <span class=\"n\">1</span>}</code></pre>");
 }
+
+struct SpanCase {
+  std::string name;
+  std::string code;      // Go, escaped
+  std::string expected;  // what is inside <code>
+};
+
+class OpensASpanOnlyWhereTheColourChanges : public testing::TestWithParam<SpanCase> {};
+
+TEST_P(OpensASpanOnlyWhereTheColourChanges, InGo) {
+  const std::string out = HighlightCode(GoBlock(GetParam().code));
+  const std::string open = "<code class=\"language-go\">";
+  ASSERT_NE(out.find(open), std::string::npos) << out;
+  EXPECT_EQ(out.substr(out.find(open) + open.size()), GetParam().expected + "</code></pre>");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Spans, OpensASpanOnlyWhereTheColourChanges,
+    testing::Values(
+        SpanCase{"BlanksBetweenOneClass", "go func() {}", "<span class=\"k\">go func</span>() {}"},
+        SpanCase{"TabsBetweenOneClass", "go\t\tfunc", "<span class=\"k\">go\t\tfunc</span>"},
+        SpanCase{"BlanksBeforeAnotherClass", "return\t 1",
+                 "<span class=\"k\">return</span>\t <span class=\"n\">1</span>"},
+        SpanCase{"TextBetweenOneClass", "chan&lt;- chan",
+                 "<span class=\"k\">chan</span>&lt;- <span class=\"k\">chan</span>"},
+        SpanCase{"BlanksAtTheLineEnd", "go  \ngo", "<span class=\"k\">go</span>  \n<span class=\"k\">go</span>"},
+        SpanCase{"BlanksAtTheBlockEnd", "return ", "<span class=\"k\">return</span> "}),
+    [](const auto& info) { return info.param.name; });
 
 TEST(HighlightCode, ColoursAGoProgramLineByLine) {
   const std::string out = HighlightCode(GoBlock(
@@ -48,14 +76,14 @@ TEST(HighlightCode, ColoursAGoProgramLineByLine) {
       "\t}\n"
       "}"));
   for (const char* token : {
-           "<span class=\"hl-keyword\">package</span> main\n\n",
-           "<span class=\"hl-comment\">/* workers</span>\n<span class=\"hl-comment\">   share jobs */</span>\n",
-           "<span class=\"hl-keyword\">func</span> <span class=\"hl-function\">worker</span>(jobs &lt;-"
-           "<span class=\"hl-keyword\">chan</span> <span class=\"hl-type\">int64</span>, s "
-           "<span class=\"hl-type\">string</span>) {\n",
-           "\t<span class=\"hl-keyword\">for</span> j := <span class=\"hl-keyword\">range</span> jobs {\n",
-           "j &gt; <span class=\"hl-number\">0</span> &amp;&amp; s != <span class=\"hl-string\">&#34;&#34;</span> {\n",
-           "<span class=\"hl-string\">`raw</span>\n<span class=\"hl-string\">text`</span>)\n",
+           "<span class=\"k\">package</span> main\n\n",
+           "<span class=\"c\">/* workers</span>\n<span class=\"c\">   share jobs */</span>\n",
+           "<span class=\"k\">func</span> <span class=\"f\">worker</span>(jobs &lt;-"
+           "<span class=\"k\">chan</span> <span class=\"t\">int64</span>, s "
+           "<span class=\"t\">string</span>) {\n",
+           "\t<span class=\"k\">for</span> j := <span class=\"k\">range</span> jobs {\n",
+           "j &gt; <span class=\"n\">0</span> &amp;&amp; s != <span class=\"s\">&#34;&#34;</span> {\n",
+           "<span class=\"s\">`raw</span>\n<span class=\"s\">text`</span>)\n",
        }) {
     EXPECT_NE(out.find(token), std::string::npos) << token << "\nin\n" << out;
   }
@@ -112,7 +140,7 @@ TEST_P(ReadsTheLanguageClass, WhereverItStands) {
   const std::string& tag = GetParam().code_tag;
   EXPECT_EQ(HighlightCode("<pre>" + tag + "go f()</code></pre>"),
             "<pre class=\"code\" tabindex=\"0\" data-lang=\"Go\">" + tag +
-                "<span class=\"hl-keyword\">go</span> <span class=\"hl-function\">f</span>()</code></pre>");
+                "<span class=\"k\">go</span> <span class=\"f\">f</span>()</code></pre>");
 }
 
 INSTANTIATE_TEST_SUITE_P(Variants, ReadsTheLanguageClass,
@@ -145,8 +173,8 @@ TEST(HighlightCode, LeavesItsOwnOutputAlone) {
 TEST(HighlightCode, KeepsWindowsLineEnds) {
   EXPECT_EQ(HighlightCode(GoBlock("go a()\r\ngo b()\r\n")),
             "<pre class=\"code\" tabindex=\"0\" data-lang=\"Go\"><code class=\"language-go\">"
-            "<span class=\"hl-keyword\">go</span> <span class=\"hl-function\">a</span>()\r\n"
-            "<span class=\"hl-keyword\">go</span> <span class=\"hl-function\">b</span>()\r\n</code></pre>");
+            "<span class=\"k\">go</span> <span class=\"f\">a</span>()\r\n"
+            "<span class=\"k\">go</span> <span class=\"f\">b</span>()\r\n</code></pre>");
 }
 
 struct LanguageCase {
@@ -168,28 +196,28 @@ TEST_P(ColoursEachLanguage, WithItsOwnDefinition) {
 INSTANTIATE_TEST_SUITE_P(
     Languages, ColoursEachLanguage,
     testing::Values(
-        LanguageCase{"go", "defer f()", "Go", "<span class=\"hl-keyword\">defer</span>"},
-        LanguageCase{"php", "&lt;?php\n$a = 1;", "PHP", "<span class=\"hl-variable\">$a</span>"},
-        LanguageCase{"sql", "SELECT id FROM t; -- c", "SQL", "<span class=\"hl-comment\">-- c</span>"},
-        LanguageCase{"bash", "for f in *; do echo $f; done", "Bash", "<span class=\"hl-variable\">$f</span>"},
-        LanguageCase{"sh", "export A=1", "Shell", "<span class=\"hl-keyword\">export</span>"},
-        LanguageCase{"js", "const x = /a+/g;", "JavaScript", "<span class=\"hl-string\">/a+/g</span>"},
-        LanguageCase{"javascript", "var x", "JavaScript", "<span class=\"hl-keyword\">var</span>"},
-        LanguageCase{"cpp", "template &lt;class T&gt;", "C++", "<span class=\"hl-keyword\">template</span>"},
-        LanguageCase{"c++", "namespace a {}", "C++", "<span class=\"hl-keyword\">namespace</span>"},
-        LanguageCase{"c", "#include &lt;stdio.h&gt;", "C", "<span class=\"hl-preproc\">#include</span>"},
-        LanguageCase{"python", "def f(): pass", "Python", "<span class=\"hl-keyword\">def</span>"},
-        LanguageCase{"rust", "fn main() {}", "Rust", "<span class=\"hl-keyword\">fn</span>"},
-        LanguageCase{"json", "{&quot;a&quot;: true}", "JSON", "<span class=\"hl-keyword\">true</span>"},
-        LanguageCase{"yaml", "port: 8080 # the port", "YAML", "<span class=\"hl-comment\"># the port</span>"},
-        LanguageCase{"html", "&lt;p class=&quot;x&quot;&gt;", "HTML", "<span class=\"hl-keyword\">&lt;p</span>"},
-        LanguageCase{"css", ".post { color: red; }", "CSS", "<span class=\"hl-type\">.post</span>"},
+        LanguageCase{"go", "defer f()", "Go", "<span class=\"k\">defer</span>"},
+        LanguageCase{"php", "&lt;?php\n$a = 1;", "PHP", "<span class=\"t\">$a</span>"},
+        LanguageCase{"sql", "SELECT id FROM t; -- c", "SQL", "<span class=\"c\">-- c</span>"},
+        LanguageCase{"bash", "for f in *; do echo $f; done", "Bash", "<span class=\"t\">$f</span>"},
+        LanguageCase{"sh", "export A=1", "Shell", "<span class=\"k\">export</span>"},
+        LanguageCase{"js", "const x = /a+/g;", "JavaScript", "<span class=\"s\">/a+/g</span>"},
+        LanguageCase{"javascript", "var x", "JavaScript", "<span class=\"k\">var</span>"},
+        LanguageCase{"cpp", "template &lt;class T&gt;", "C++", "<span class=\"k\">template</span>"},
+        LanguageCase{"c++", "namespace a {}", "C++", "<span class=\"k\">namespace</span>"},
+        LanguageCase{"c", "#include &lt;stdio.h&gt;", "C", "<span class=\"p\">#include</span>"},
+        LanguageCase{"python", "def f(): pass", "Python", "<span class=\"k\">def</span>"},
+        LanguageCase{"rust", "fn main() {}", "Rust", "<span class=\"k\">fn</span>"},
+        LanguageCase{"json", "{&quot;a&quot;: true}", "JSON", "<span class=\"k\">true</span>"},
+        LanguageCase{"yaml", "port: 8080 # the port", "YAML", "<span class=\"c\"># the port</span>"},
+        LanguageCase{"html", "&lt;p class=&quot;x&quot;&gt;", "HTML", "<span class=\"k\">&lt;p</span>"},
+        LanguageCase{"css", ".post { color: red; }", "CSS", "<span class=\"t\">.post</span>"},
         LanguageCase{"diff", "@@ -1 +1 @@\n-old\n+new", "Diff",
-                     "<span class=\"hl-meta\">@@ -1 +1 @@</span>\n<span class=\"hl-deleted\">-old</span>\n"
-                     "<span class=\"hl-inserted\">+new</span>"},
+                     "<span class=\"m\">@@ -1 +1 @@</span>\n<span class=\"d\">-old</span>\n"
+                     "<span class=\"i\">+new</span>"},
         LanguageCase{"patch", "--- a/x\n+++ b/x\n+new", "Diff",
-                     "<code class=\"language-patch\"><span class=\"hl-deleted\">--- a/x</span>\n"
-                     "<span class=\"hl-inserted\">+++ b/x</span>\n<span class=\"hl-inserted\">+new</span>"}),
+                     "<code class=\"language-patch\"><span class=\"d\">--- a/x</span>\n"
+                     "<span class=\"i\">+++ b/x</span>\n<span class=\"i\">+new</span>"}),
     [](const auto& info) {
       std::string name;
       for (char ch : info.param.name) name += std::isalnum(static_cast<unsigned char>(ch)) ? ch : 'x';
@@ -199,7 +227,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(HighlightCode, ColoursPhpWithoutItsOpeningTag) {
   EXPECT_EQ(HighlightCode(R"(<pre><code class="language-php">echo $a;</code></pre>)"),
             "<pre class=\"code\" tabindex=\"0\" data-lang=\"PHP\"><code class=\"language-php\">"
-            "<span class=\"hl-keyword\">echo</span> <span class=\"hl-variable\">$a</span>;</code></pre>");
+            "<span class=\"k\">echo</span> <span class=\"t\">$a</span>;</code></pre>");
 }
 
 TEST(HighlightCode, EveryDefinitionInTheTableLoads) {
