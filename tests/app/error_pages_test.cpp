@@ -95,14 +95,39 @@ TEST_F(ErrorPagesTest, MailServerDownStillSendsThePageAndLogsOneLine) {
   EXPECT_NE(log.find(nobody), std::string::npos) << log;
 }
 
+// The page views and the XML documents read one folder: its absence is said once.
 TEST_F(ErrorPagesTest, MissingTemplatesLeaveOnlyThePlainFallback) {
   StartApp("", false);
-  EXPECT_EQ(app_->Stdout().rfind("views: ", 0), 0u) << app_->Stdout();
+  const std::string out = app_->Stdout();
+  EXPECT_EQ(out.rfind("views: ", 0), 0u) << out;
+  EXPECT_NE(out.find("internal/templates"), std::string::npos) << out;
+  EXPECT_EQ(std::count(out.begin(), out.end(), '\n'), 1) << out;
+  EXPECT_TRUE(out.ends_with('\n')) << out;
   for (const char* path : {"/", "/nothing-here", "/tag/go", "/article/x"}) {
     testnet::Response page = Page(path);
     EXPECT_EQ(page.status, 500) << path;
     EXPECT_EQ(page.body, "Internal Server Error") << path;
   }
+}
+
+// With the folder there and only the feed's template broken, the pages load
+// and the documents' own failure is the one line.
+TEST_F(ErrorPagesTest, ABrokenXmlTemplateIsTheOnlyViewsLine) {
+  testnet::AppOptions options = testnet::AppOptions::WithConfig(Config(servers.plainPort));
+  options.with_templates = false;
+  // Run from the blog's working folder, two below the root, just before the binary.
+  options.wrapper = {"sh", "-c",
+                     "cp -R \"$TEST_REPO_ROOT/internal/templates\" ../../internal/templates && "
+                     "printf '{{ if .x }}' > ../../internal/templates/feed.xml && exec \"$@\"",
+                     "sh"};
+  app_ = std::make_unique<testnet::AppProcess>(options);
+  ASSERT_TRUE(app_->WaitListening(port_)) << app_->Stderr();
+  const std::string out = app_->Stdout();
+  EXPECT_EQ(out.rfind("views: ", 0), 0u) << out;
+  EXPECT_NE(out.find("feed.xml"), std::string::npos) << out;
+  EXPECT_EQ(std::count(out.begin(), out.end(), '\n'), 1) << out;
+  EXPECT_EQ(Page("/").status, 200);
+  EXPECT_EQ(Page("/feed.xml").status, 500);
 }
 
 }  // namespace

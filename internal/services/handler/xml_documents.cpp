@@ -1,6 +1,7 @@
 #include "internal/services/handler/xml_documents.h"
 
 #include <cstdio>
+#include <filesystem>
 #include <string>
 
 #include "internal/services/config/engine.h"
@@ -12,9 +13,20 @@ XmlDocuments::XmlDocuments(std::unique_ptr<view::Engine> engine) : engine_(std::
 
 XmlDocuments::~XmlDocuments() = default;
 
+namespace {
+
+// The page views read the same folder first and have printed its failure.
+bool FolderUnreadable() {
+  std::error_code ec;
+  std::filesystem::directory_iterator dir(config::kTemplateDir, ec);
+  return static_cast<bool>(ec);
+}
+
+}  // namespace
+
 std::shared_ptr<const XmlDocuments> XmlDocuments::Load() {
   auto engine = std::make_unique<view::Engine>(config::kTemplateDir, ".xml");
-  if (auto loaded = engine->Load(); !loaded) {
+  if (auto loaded = engine->Load(); !loaded && !FolderUnreadable()) {
     std::string line = "views: " + loaded.error().Message() + "\n";
     std::fwrite(line.data(), 1, line.size(), stdout);
     std::fflush(stdout);

@@ -19,8 +19,9 @@ namespace handler {
 class XmlDocuments {
  public:
   // Reads the templates once, at start-up. A failure is printed as the
-  // pages' is ("views: ..." on standard output) and start-up goes on; a
-  // document that did not load fails when it is rendered.
+  // pages' is ("views: ..." on standard output), unless the folder itself
+  // cannot be read, which the pages' line already says; start-up goes on and
+  // a document that did not load fails when it is rendered.
   static std::shared_ptr<const XmlDocuments> Load();
 
   ~XmlDocuments();
