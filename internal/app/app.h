@@ -16,6 +16,7 @@ class App final : public interfaces::IApp {
   sql::DB& GetDBService() const override { return *db; }
   const interfaces::IEnv& GetEnvService() const override { return *env; }
   interfaces::ICache& GetCacheService() const override { return *cache; }
+  const interfaces::Clock& GetClock() const override { return clock; }
   const interfaces::IMailer& GetMailerService() const override { return *mailer; }
   const interfaces::IArticleRepository& GetArticleRepository() const override { return *articleRepository; }
   const interfaces::ITagRepository& GetTagRepository() const override { return *tagRepository; }
@@ -31,6 +32,7 @@ class App final : public interfaces::IApp {
   friend errors::Result<std::unique_ptr<App>> Init(std::span<const std::string> args);
   App();
 
+  interfaces::Clock clock = interfaces::SystemTime;
   std::shared_ptr<sql::DB> db;
   std::unique_ptr<interfaces::IEnv> env;
   std::unique_ptr<interfaces::ICache> cache;

@@ -3,6 +3,7 @@
 #include "internal/interfaces/article_repository.h"
 #include "internal/interfaces/article_tag_repository.h"
 #include "internal/interfaces/cache.h"
+#include "internal/interfaces/clock.h"
 #include "internal/interfaces/env.h"
 #include "internal/interfaces/mailer.h"
 #include "internal/interfaces/tag_repository.h"
@@ -24,6 +25,8 @@ class IApp {
   virtual sql::DB& GetDBService() const = 0;
   virtual const IEnv& GetEnvService() const = 0;
   virtual ICache& GetCacheService() const = 0;
+  // The clock of the pages' printed time and of their cached renderings.
+  virtual const Clock& GetClock() const = 0;
   virtual const IMailer& GetMailerService() const = 0;
   virtual const IArticleRepository& GetArticleRepository() const = 0;
   virtual const ITagRepository& GetTagRepository() const = 0;

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <ctime>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -29,9 +30,29 @@ struct CachePage {
   std::size_t bytes = 0;
 };
 
-// The process-wide page cache: page data by key, shared read-only, kept
-// until the whole cache is emptied or it outgrows its bound. No operation
-// fails.
+// What one render of a page's data gave, and the span of time in which a
+// render of the same data gives the same bytes: [valid_from, valid_until).
+struct RenderedPage {
+  std::string content_type;
+  std::string body;
+  std::time_t valid_from = 0;
+  std::time_t valid_until = 0;
+
+  bool ValidAt(std::time_t t) const { return valid_from <= t && t < valid_until; }
+};
+
+// What GetRendered found. With `body` set, the page's rendered bytes, valid
+// at the time asked: `content_type` lives as long as `body` does. Without,
+// `page` is what Get would have found.
+struct RenderedLookup {
+  std::shared_ptr<const std::string> body;
+  std::string_view content_type;
+  CacheLookup page;
+};
+
+// The process-wide page cache: page data by key, shared read-only, and the
+// bytes a render of it gave, kept until the whole cache is emptied or it
+// outgrows its bound. No operation fails.
 class ICache {
  public:
   virtual ~ICache() = default;
@@ -39,11 +60,25 @@ class ICache {
   // Keys are compared byte for byte.
   virtual CacheLookup Get(std::string_view key) const = 0;
 
+  // The rendered bytes of the page that key finds, when they are valid at
+  // `now`; otherwise what Get finds. Once this thread has served a page, a
+  // hit on it takes no lock, allocates nothing and writes no memory that
+  // another thread writes. A request that starts after FlushAll returned
+  // never gets bytes stored before it.
+  virtual RenderedLookup GetRendered(std::string_view key, std::time_t now) const = 0;
+
   // Stores the page under key, replacing what key and every other key of the
-  // same page showed, unless FlushAll ran after the lookup that gave
-  // `generation`: the page may then hold data older than the change that
-  // emptied the cache, and it is dropped.
+  // same page showed (its rendered bytes too), unless FlushAll ran after the
+  // lookup that gave `generation`: the page may then hold data older than
+  // the change that emptied the cache, and it is dropped.
   virtual void Set(std::string key, CachePage page, uint64_t generation) = 0;
+
+  // Keeps `rendered` beside the page that key finds, if that page still
+  // holds `rendered_from` (the caller holds it while it renders) and
+  // FlushAll has not run since the lookup that gave `generation`. The bytes
+  // count against the bound.
+  virtual void SetRendered(std::string_view key, const dto::PageData& rendered_from,
+                           std::shared_ptr<const RenderedPage> rendered, uint64_t generation) = 0;
 
   // Empties the whole cache. Values that requests already hold stay valid.
   virtual void FlushAll() = 0;

@@ -50,6 +50,7 @@ struct Blog final : interfaces::IApp {
   sql::DB& GetDBService() const override { return *db; }
   const interfaces::IEnv& GetEnvService() const override { return env; }
   interfaces::ICache& GetCacheService() const override { return *cache; }
+  const interfaces::Clock& GetClock() const override { return clock; }
   const interfaces::IMailer& GetMailerService() const override { return *mailer; }
   const interfaces::IArticleRepository& GetArticleRepository() const override { return *articles; }
   const interfaces::ITagRepository& GetTagRepository() const override { return *tags; }
@@ -57,6 +58,7 @@ struct Blog final : interfaces::IApp {
   http::Server& GetServer() const override { return *server; }
 
   testenv::FakeEnv env;
+  interfaces::Clock clock = interfaces::SystemTime;
   std::shared_ptr<sql::DB> db;
   std::unique_ptr<interfaces::ICache> cache;
   std::unique_ptr<interfaces::IMailer> mailer;

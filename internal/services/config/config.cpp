@@ -25,7 +25,7 @@ class EngineViews final : public http::Views {
 
 http::Settings Init(const interfaces::IApp& app) {
   http::Settings settings;
-  settings.views = std::make_shared<EngineViews>(initEngine(app.GetEnvService()));
+  settings.views = std::make_shared<EngineViews>(initEngine(app.GetEnvService(), app.GetClock()));
   settings.error_handler = initErrorHandler(app);
   return settings;
 }

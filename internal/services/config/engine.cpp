@@ -34,9 +34,9 @@ namespace {
 
 constexpr char kTemplateExt[] = ".html";
 
-errors::Result<view::Value> Now(std::span<const view::Value> args) {
+errors::Result<view::Value> Now(const interfaces::Clock& clock, std::span<const view::Value> args) {
   if (!args.empty()) return errors::Fail(errors::New("now: takes no arguments"));
-  std::time_t t = std::time(nullptr);
+  std::time_t t = clock();
   std::tm local{};
   localtime_r(&t, &local);
   return view::Value::Own(DateTime{local.tm_year + 1900, local.tm_mon + 1, local.tm_mday, local.tm_hour,
@@ -67,9 +67,9 @@ errors::Result<view::Value> GridSepFunc(std::span<const view::Value> args) {
 
 }  // namespace
 
-std::unique_ptr<view::Engine> initEngine(const interfaces::IEnv& env) {
+std::unique_ptr<view::Engine> initEngine(const interfaces::IEnv& env, interfaces::Clock clock) {
   auto engine = std::make_unique<view::Engine>(kTemplateDir, kTemplateExt, "{{", "}}", "embed");
-  engine->AddFunc("now", Now);
+  engine->AddFunc("now", [clock = std::move(clock)](std::span<const view::Value> args) { return Now(clock, args); });
   engine->AddFunc("noescape", NoEscape);
   engine->AddFunc("gridsep", GridSepFunc);
   engine->AddFunc("version", [&env](std::span<const view::Value> args) -> errors::Result<view::Value> {

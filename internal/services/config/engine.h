@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "internal/interfaces/clock.h"
 #include "internal/interfaces/env.h"
 #include "lib/view/engine.h"
 
@@ -11,8 +12,10 @@ namespace config {
 inline constexpr char kTemplateDir[] = "./../../internal/templates";
 
 // The blog's view engine over the page templates, with the template
-// functions `now`, `noescape`, `gridsep`, `version` and `ga`. `env` must
-// outlive the engine: `version` and `ga` read it at every call.
-std::unique_ptr<view::Engine> initEngine(const interfaces::IEnv& env);
+// functions `now` (the local time of `clock`), `noescape`, `gridsep`,
+// `version` and `ga`. `env` must outlive the engine: `version` and `ga` read
+// it at every call.
+std::unique_ptr<view::Engine> initEngine(const interfaces::IEnv& env,
+                                         interfaces::Clock clock = interfaces::SystemTime);
 
 }  // namespace config

@@ -1,16 +1,21 @@
 #pragma once
 
 #include <cstddef>
+#include <ctime>
 #include <memory>
 #include <string>
 #include <string_view>
 #include <utility>
 
 #include "internal/dto/page_data.h"
+#include "internal/interfaces/app.h"
 #include "internal/interfaces/cache.h"
+#include "internal/interfaces/clock.h"
+#include "internal/services/cache/local_year.h"
 #include "internal/services/cache/new_page.h"
 #include "lib/errors/error.h"
 #include "lib/http/context.h"
+#include "lib/http/response.h"
 #include "lib/view/value.h"
 
 namespace handler {
@@ -45,28 +50,61 @@ class PageKey {
   std::string_view key_;
 };
 
-// Serves the page data cached under `key` through `render`. On a miss
-// `build()` makes the page from the database; it is stored (unless the cache
-// was emptied meanwhile) before it is rendered, and a failed build stores
-// nothing.
+// Serves the page cached under `key` into `response`. A page whose rendered
+// bytes are valid now is sent as they are: nothing is rendered or copied.
+// Otherwise its data goes through `render`, which fills `response`; on a
+// miss `build()` makes the data from the database first, and it is stored
+// (unless the cache was emptied meanwhile) before it is rendered. A failed
+// build stores nothing; a failed render keeps no bytes. The bytes a render
+// gave are kept beside the data for the local year of the render, the only
+// part of the time the public pages print.
 template <class Build, class Render>
-errors::Result<> ServeCached(interfaces::ICache& cache, const PageKey& key, Build&& build, Render&& render) {
-  interfaces::CacheLookup lookup = cache.Get(key.View());
-  if (lookup.found) return render(*lookup.value);
-  errors::Result<cache::NewPage> built = build();
-  if (!built) return errors::Fail(built.error());
-  interfaces::CachePage page = std::move(*built).Finish();
-  std::shared_ptr<const dto::PageData> data = page.data;
-  cache.Set(std::string(key.View()), std::move(page), lookup.generation);
-  return render(*data);
+errors::Result<> ServeCached(interfaces::ICache& cache, const interfaces::Clock& clock, http::Response& response,
+                             const PageKey& key, Build&& build, Render&& render) {
+  const std::time_t now = clock();
+  interfaces::RenderedLookup lookup = cache.GetRendered(key.View(), now);
+  if (lookup.body) {
+    response.content_type = lookup.content_type;
+    response.shared_body = std::move(lookup.body);
+    return {};
+  }
+  std::shared_ptr<const dto::PageData> data = std::move(lookup.page.value);
+  if (!lookup.page.found) {
+    errors::Result<cache::NewPage> built = build();
+    if (!built) return errors::Fail(built.error());
+    interfaces::CachePage page = std::move(*built).Finish();
+    data = page.data;
+    cache.Set(std::string(key.View()), std::move(page), lookup.page.generation);
+  }
+  if (auto rendered = render(*data); !rendered) return rendered;
+  // A render that ran into the next year may show either year: not kept.
+  cache::TimeSpan year = cache::LocalYear(now);
+  if (year.Holds(clock())) {
+    auto kept = std::make_shared<const interfaces::RenderedPage>(interfaces::RenderedPage{
+        .content_type = response.content_type,
+        .body = std::string(response.Body()),
+        .valid_from = year.from,
+        .valid_until = year.until,
+    });
+    cache.SetRendered(key.View(), *data, std::move(kept), lookup.page.generation);
+  }
+  return {};
+}
+
+// ServeCached for a request, with the application's cache and clock.
+template <class Build, class Render>
+errors::Result<> ServeCached(http::Context& ctx, const interfaces::IApp& app, const PageKey& key, Build&& build,
+                             Render&& render) {
+  return ServeCached(app.GetCacheService(), app.GetClock(), ctx.GetResponse(), key, std::forward<Build>(build),
+                     std::forward<Render>(render));
 }
 
 // Renders the page template `name` inside the public layout with the page
 // data cached under `key`, built on a miss as ServeCached says.
 template <class Build>
-errors::Result<> RenderCached(http::Context& ctx, interfaces::ICache& cache, const PageKey& key, std::string_view name,
-                              Build&& build) {
-  return ServeCached(cache, key, std::forward<Build>(build),
+errors::Result<> RenderCached(http::Context& ctx, const interfaces::IApp& app, const PageKey& key,
+                              std::string_view name, Build&& build) {
+  return ServeCached(ctx, app, key, std::forward<Build>(build),
                      [&](const dto::PageData& data) { return ctx.Render(name, data, "_layout"); });
 }
 

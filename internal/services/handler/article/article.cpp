@@ -23,7 +23,7 @@ http::Handler ArticleHandler(const interfaces::IApp& app) {
   return [&app](http::Context& ctx) -> errors::Result<> {
     std::string_view param = ctx.Params("article");
     PageKey key("article", param);
-    return RenderCached(ctx, app.GetCacheService(), key, "article", [&]() -> errors::Result<cache::NewPage> {
+    return RenderCached(ctx, app, key, "article", [&]() -> errors::Result<cache::NewPage> {
       const auto& articles = app.GetArticleRepository();
       auto article = articles.GetByURL(ctx, param);
       if (!article) return errors::Fail(article.error() == sql::ErrNoRows ? NotFound() : article.error());

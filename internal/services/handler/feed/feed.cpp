@@ -57,7 +57,7 @@ errors::Result<cache::NewPage> FeedPage(std::string own_key, FeedHead head, std:
 http::Handler FeedHandler(const interfaces::IApp& app, std::shared_ptr<const XmlDocuments> documents) {
   return [&app, documents](http::Context& ctx) -> errors::Result<> {
     return ServeCached(
-        app.GetCacheService(), PageKey(kFeedKey, {}),
+        ctx, app, PageKey(kFeedKey, {}),
         [&]() -> errors::Result<cache::NewPage> {
           auto articles = app.GetArticleRepository().GetNewest(ctx, kFeedEntries);
           if (!articles) return errors::Fail(articles.error());
@@ -77,7 +77,7 @@ http::Handler TagFeedHandler(const interfaces::IApp& app, std::shared_ptr<const 
   return [&app, documents](http::Context& ctx) -> errors::Result<> {
     std::string_view param = ctx.Params("tag");
     return ServeCached(
-        app.GetCacheService(), PageKey(kTagFeedKey, param),
+        ctx, app, PageKey(kTagFeedKey, param),
         [&]() -> errors::Result<cache::NewPage> {
           auto found = app.GetArticleRepository().GetNewestByTagURL(ctx, param, kFeedEntries);
           if (!found) return errors::Fail(found.error() == sql::ErrNoRows ? NotFound() : found.error());

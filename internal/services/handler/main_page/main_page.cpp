@@ -14,7 +14,7 @@ constexpr std::string_view kKey = "all-preview-articles";
 
 http::Handler MainPageHandler(const interfaces::IApp& app) {
   return [&app](http::Context& ctx) -> errors::Result<> {
-    return RenderCached(ctx, app.GetCacheService(), PageKey(kKey, {}), "index",
+    return RenderCached(ctx, app, PageKey(kKey, {}), "index",
                         [&]() -> errors::Result<cache::NewPage> {
                           auto previews = app.GetArticleRepository().GetAllPreview(ctx);
                           if (!previews) return errors::Fail(previews.error());

@@ -15,7 +15,7 @@ constexpr std::string_view kXml = "application/xml; charset=utf-8";
 http::Handler SitemapHandler(const interfaces::IApp& app, std::shared_ptr<const XmlDocuments> documents) {
   return [&app, documents](http::Context& ctx) -> errors::Result<> {
     return ServeCached(
-        app.GetCacheService(), PageKey(kKey, {}),
+        ctx, app, PageKey(kKey, {}),
         [&]() -> errors::Result<cache::NewPage> {
           auto pages = app.GetArticleRepository().GetPublishedPages(ctx);
           if (!pages) return errors::Fail(pages.error());
@@ -32,7 +32,7 @@ http::Handler SitemapHandler(const interfaces::IApp& app, std::shared_ptr<const 
 http::Handler RobotsHandler(const interfaces::IApp& app) {
   std::string text = "User-agent: *\nDisallow: /admin\n\nSitemap: " + app.GetEnvService().GetSiteURL() + "/sitemap.xml\n";
   return [text = std::move(text)](http::Context& ctx) -> errors::Result<> {
-    ctx.SendString(text);
+    ctx.GetResponse().body.assign(text);  // into the connection's buffer: no allocation
     return {};
   };
 }

@@ -14,7 +14,7 @@ http::Handler TagHandler(const interfaces::IApp& app) {
   return [&app](http::Context& ctx) -> errors::Result<> {
     std::string_view param = ctx.Params("tag");
     PageKey key("tag", param);
-    return RenderCached(ctx, app.GetCacheService(), key, "tag", [&]() -> errors::Result<cache::NewPage> {
+    return RenderCached(ctx, app, key, "tag", [&]() -> errors::Result<cache::NewPage> {
       auto tag = app.GetTagRepository().GetByURL(ctx, param);
       if (!tag) return errors::Fail(tag.error() == sql::ErrNoRows ? NotFound() : tag.error());
       auto previews = app.GetArticleRepository().GetPreviewByTagID(ctx, tag->ID);

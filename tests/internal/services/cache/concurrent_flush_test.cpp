@@ -3,11 +3,14 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "internal/services/cache/cache.h"
+#include "internal/services/handler/cached_page.h"
+#include "lib/http/response.h"
 #include "tests/internal/services/cache/page.h"
 
 namespace {
@@ -101,6 +104,96 @@ TEST_P(CacheConcurrency, NoRequestSeesDataOlderThanTheLastAnsweredChange) {
   EXPECT_EQ(stale_seen.load(), 0);
   EXPECT_EQ(unreadable.load(), 0);
   EXPECT_GT(hits.load(), 0) << "the readers never found a stored page";
+  EXPECT_EQ(answered_version.load(), kFlushers * kChangesPerFlusher);
+}
+
+// One request through ServeCached for `spelling`: the version of the data
+// its body shows, or none when it failed.
+std::optional<std::int64_t> Request(interfaces::ICache& cache, http::Response& response, const Spelling& spelling,
+                                    const std::atomic<std::int64_t>& db_version) {
+  static const interfaces::Clock clock = interfaces::SystemTime;
+  response.Reset();
+  handler::PageKey key(spelling.key, {});
+  auto served = handler::ServeCached(
+      cache, clock, response, key,
+      [&]() -> errors::Result<cache::NewPage> {
+        cache::NewPage page(spelling.own_key);
+        page.Set("version", db_version.load());  // the database reads
+        std::this_thread::yield();               // building takes a while
+        return page;
+      },
+      [&](const dto::PageData& data) -> errors::Result<> {
+        auto version = cache_test::VersionOf(data);
+        if (!version) return errors::Fail(errors::New("no version"));
+        std::this_thread::yield();  // rendering takes a while, and lets writers in
+        response.content_type = "text/plain";
+        response.body = std::to_string(*version);
+        return {};
+      });
+  if (!served) return std::nullopt;
+  return std::stoll(std::string(response.Body()));
+}
+
+// The same through ServeCached, whose hits come from the rendered bytes and
+// mostly from each thread's own snapshot of them: once a change has
+// answered, no request that starts may be served bytes rendered from an
+// older version.
+TEST_P(CacheConcurrency, NoRequestIsServedBytesRenderedBeforeTheLastAnsweredChange) {
+  constexpr int kRequesters = 8;
+  constexpr int kFlushers = 2;
+  constexpr int kChangesPerFlusher = 200;
+  constexpr int kMaxSpinsPerChange = 100000;
+  const std::vector<Spelling> keys = {{"all-preview-articles", "all-preview-articles"},
+                                      {"tagphp", "tagphp"},
+                                      {"tagPHP", "tagphp"},
+                                      {"articlehello", "articlehello"},
+                                      {"articleHELLO", "articlehello"}};
+
+  auto cache = cache::Init(GetParam());
+  std::atomic<std::int64_t> db_version{0};
+  std::atomic<std::int64_t> answered_version{0};
+  std::atomic<int> flushers_left{kFlushers};
+  std::atomic<std::int64_t> stale_seen{0};
+  std::atomic<std::int64_t> failed{0};
+  std::atomic<std::int64_t> served_rendered{0};  // requests answered from kept bytes
+
+  std::vector<std::thread> threads;
+  for (int f = 0; f < kFlushers; ++f) {
+    threads.emplace_back([&] {
+      for (int i = 0; i < kChangesPerFlusher; ++i) {
+        std::int64_t version = db_version.fetch_add(1) + 1;
+        cache->FlushAll();
+        std::int64_t seen = answered_version.load();
+        while (seen < version && !answered_version.compare_exchange_weak(seen, version)) {
+        }
+        std::int64_t served_after_change = served_rendered.load();
+        for (int spin = 0; spin < kMaxSpinsPerChange && served_rendered.load() == served_after_change; ++spin) {
+          std::this_thread::yield();
+        }
+      }
+      flushers_left.fetch_sub(1);
+    });
+  }
+  for (int r = 0; r < kRequesters; ++r) {
+    threads.emplace_back([&, r] {
+      http::Response response;
+      for (std::size_t n = r; flushers_left.load() > 0; ++n) {
+        std::int64_t floor = answered_version.load();  // the request starts
+        auto version = Request(*cache, response, keys[n % keys.size()], db_version);
+        if (!version) {
+          failed.fetch_add(1);
+          continue;
+        }
+        if (response.shared_body) served_rendered.fetch_add(1);
+        if (*version < floor) stale_seen.fetch_add(1);
+      }
+    });
+  }
+  for (auto& t : threads) t.join();
+
+  EXPECT_EQ(stale_seen.load(), 0);
+  EXPECT_EQ(failed.load(), 0);
+  EXPECT_GT(served_rendered.load(), 0) << "no request was answered from kept bytes";
   EXPECT_EQ(answered_version.load(), kFlushers * kChangesPerFlusher);
 }
 

@@ -8,4 +8,7 @@ namespace cache_test {
 // allocator's header of each block.
 std::size_t HeapInUse();
 
+// Blocks handed out through operator new so far.
+std::size_t Allocations();
+
 }  // namespace cache_test

@@ -1,5 +1,6 @@
 // The cache's bound on memory: spellings go first, pages asked for by their
 // own keys stay, and pages that outgrow the bound by themselves empty it.
+// Rendered bytes count as much as data.
 #include <gtest/gtest.h>
 
 #include <cstddef>
@@ -13,7 +14,9 @@
 namespace {
 
 using cache_test::Fill;
+using cache_test::KeepRendering;
 using cache_test::Page;
+using cache_test::Rendering;
 using cache_test::TitleOf;
 
 constexpr std::size_t kBound = 64 * 1024;
@@ -84,6 +87,27 @@ TEST(CacheBound, PagesThatOutgrowTheBoundByThemselvesEmptyItWithoutMakingBuildsS
   auto lookup = cache->Get("tagbuilding");
   ASSERT_TRUE(lookup.found);
   EXPECT_EQ(TitleOf(*lookup.value), "building");
+}
+
+TEST(CacheBound, RenderedBytesCountAgainstTheBoundAndTheHeapStaysFlat) {
+  // The pages' data fits the bound about twice over; their renderings,
+  // each served once on this thread as a request would be, a dozen times.
+  constexpr int kPages = 100;
+  constexpr std::size_t kDataBytes = 256;
+  constexpr std::size_t kRenderingBytes = 8 * 1024;
+  auto cache = cache::Init(kBound);
+  std::size_t heap_before = cache_test::HeapInUse();
+  for (int i = 0; i < kPages; ++i) {
+    std::string key = "tag" + std::to_string(i);
+    Fill(*cache, key, Page(key), key, kDataBytes);
+    ASSERT_TRUE(KeepRendering(*cache, key, Rendering(std::string(kRenderingBytes, 'x'))));
+    (void)cache_test::ServedBody(*cache, key);
+  }
+  std::size_t heap_after = cache_test::HeapInUse();
+  EXPECT_LT(heap_after, heap_before + 2 * kBound) << "grew by " << heap_after - heap_before << " bytes";
+  int still_cached = 0;
+  for (int i = 0; i < kPages; ++i) still_cached += cache->Get("tag" + std::to_string(i)).found;
+  EXPECT_LT(still_cached, kPages) << "the renderings did not count: every page stayed";
 }
 
 }  // namespace

@@ -2,9 +2,12 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <ctime>
+#include <limits>
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "internal/dto/page_data.h"
 #include "internal/interfaces/cache.h"
@@ -32,6 +35,33 @@ inline void Fill(interfaces::ICache& cache, const std::string& key, std::shared_
                  std::string own_key = "", std::size_t bytes = 0) {
   auto lookup = cache.Get(key);
   cache.Set(key, Built(own_key.empty() ? key : std::move(own_key), std::move(value), bytes), lookup.generation);
+}
+
+inline constexpr std::time_t kEndOfTime = std::numeric_limits<std::time_t>::max();
+
+// A rendering with `body`, valid in [from, until).
+inline std::shared_ptr<const interfaces::RenderedPage> Rendering(std::string body, std::time_t from = 0,
+                                                                 std::time_t until = kEndOfTime) {
+  return std::make_shared<const interfaces::RenderedPage>(interfaces::RenderedPage{
+      .content_type = "text/html; charset=utf-8", .body = std::move(body), .valid_from = from, .valid_until = until});
+}
+
+// Keeps `rendering` beside what `key` shows now, as a handler does after it
+// rendered that. False when key shows nothing.
+inline bool KeepRendering(interfaces::ICache& cache, std::string_view key,
+                          std::shared_ptr<const interfaces::RenderedPage> rendering) {
+  auto lookup = cache.Get(key);
+  if (!lookup.found) return false;
+  cache.SetRendered(key, *lookup.value, std::move(rendering), lookup.generation);
+  return true;
+}
+
+// The rendered body a request for `key` at `now` is served, or none.
+inline std::optional<std::string> ServedBody(const interfaces::ICache& cache, std::string_view key,
+                                             std::time_t now = 1) {
+  auto lookup = cache.GetRendered(key, now);
+  if (!lookup.body) return std::nullopt;
+  return *lookup.body;
 }
 
 inline std::string TitleOf(const dto::PageData& page) {

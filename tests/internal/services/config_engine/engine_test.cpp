@@ -144,6 +144,24 @@ TEST_F(ConfigEngine, NowGivesTheLocalDateAndTime) {
   EXPECT_TRUE(got == before || got == after) << got;
 }
 
+TEST_F(ConfigEngine, NowReadsTheClockItIsGiven) {
+  Template("t",
+           "{{ (now).Year }}-{{ (now).Month }}-{{ (now).Day }} {{ (now).Hour }}:{{ (now).Minute }}:{{ (now).Second }}");
+  std::tm local{};
+  local.tm_year = 2030 - 1900;
+  local.tm_mon = 11;
+  local.tm_mday = 31;
+  local.tm_hour = 23;
+  local.tm_min = 59;
+  local.tm_sec = 59;
+  local.tm_isdst = -1;
+  std::time_t now = std::mktime(&local);
+  auto engine = config::initEngine(env_, [&] { return now; });
+  EXPECT_EQ(Render(*engine, "t"), "2030-12-31 23:59:59");
+  ++now;  // read at each render
+  EXPECT_EQ(Render(*engine, "t"), "2031-1-1 0:0:0");
+}
+
 TEST_F(ConfigEngine, MissingTemplateFolderFailsToLoad) {
   fs::remove_all(root_ / "internal" / "templates");
   auto engine = config::initEngine(env_);
