@@ -29,8 +29,10 @@ inline constexpr size_t kMaxConnections = 262144;
 inline constexpr size_t kCoroutineStack = 256 * 1024;
 // How often each loop looks for idle connections. One that has waited for
 // its next request since before the last look (one to two periods) gives up
-// its coroutine, stack and buffers until the client sends again.
-inline constexpr std::chrono::milliseconds kIdleSweep{1000};
+// its coroutine, stack and buffers until the client sends again. Short, so
+// that a flood of connections that went quiet costs its stacks only briefly;
+// a client that keeps sending never waits that long.
+inline constexpr std::chrono::milliseconds kIdleSweep{250};
 
 // The HTTP/1.1 server: a chain of routes and middleware tried in
 // registration order, over keep-alive connections on IPv4.

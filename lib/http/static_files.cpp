@@ -1,15 +1,10 @@
 #include "lib/http/static_files.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <vector>
 
 #include "lib/encoding/percent.h"
-#include "lib/files/unique_fd.h"
 #include "lib/http/context.h"
+#include "lib/http/kept_files.h"
 #include "lib/strings/ascii.h"
 
 namespace http {
@@ -34,25 +29,6 @@ constexpr TypeRow kContentTypes[] = {
     {".wasm", "application/wasm"},
 };
 
-
-// Reads a regular file whole; false for anything else or on a read error.
-bool ReadRegularFile(const std::string& path, std::string& out, bool& is_directory) {
-  files::UniqueFd file(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
-  if (file.get() < 0) return false;
-  struct stat info {};
-  if (::fstat(file.get(), &info) != 0) return false;
-  is_directory = S_ISDIR(info.st_mode);
-  if (!S_ISREG(info.st_mode)) return false;
-  out.resize(static_cast<size_t>(info.st_size));
-  size_t done = 0;
-  while (done < out.size()) {
-    ssize_t n = ::read(file.get(), out.data() + done, out.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    done += static_cast<size_t>(n);
-  }
-  return true;
-}
 
 }  // namespace
 
@@ -104,6 +80,18 @@ std::string_view CacheControlFor(std::string_view query) {
   return "public, max-age=300";
 }
 
+namespace {
+
+void Serve(Context& ctx, std::shared_ptr<const std::string> file, std::string_view content_type) {
+  Response& response = ctx.GetResponse();
+  response.status = 200;
+  response.content_type = content_type;
+  response.shared_body = std::move(file);
+  ctx.Set("Cache-Control", std::string(CacheControlFor(ctx.Query())));
+}
+
+}  // namespace
+
 Handler StaticFiles(std::string prefix, std::string root) {
   while (root.size() > 1 && root.ends_with('/')) root.pop_back();
   return [prefix_size = prefix.size(), root = std::move(root)](Context& ctx) -> errors::Result<> {
@@ -111,18 +99,13 @@ Handler StaticFiles(std::string prefix, std::string root) {
     if (auto relative = NormalizeStaticPath(ctx.Path().substr(prefix_size))) {
       std::string path = relative->empty() ? root : root + "/" + *relative;
       bool is_directory = false;
-      if (ReadRegularFile(path, response.body, is_directory)) {
-        response.status = 200;
-        response.content_type = ContentTypeFor(path);
-        ctx.Set("Cache-Control", std::string(CacheControlFor(ctx.Query())));
+      if (auto file = ReadKeptFile(path, is_directory)) {
+        Serve(ctx, std::move(file), ContentTypeFor(path));
         return {};
       }
       if (is_directory) {
-        std::string index = path + "/index.html";
-        if (ReadRegularFile(index, response.body, is_directory)) {
-          response.status = 200;
-          response.content_type = "text/html; charset=utf-8";
-          ctx.Set("Cache-Control", std::string(CacheControlFor(ctx.Query())));
+        if (auto index = ReadKeptFile(path + "/index.html", is_directory)) {
+          Serve(ctx, std::move(index), "text/html; charset=utf-8");
           return {};
         }
       }

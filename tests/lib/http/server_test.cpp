@@ -311,6 +311,52 @@ TEST_F(ServerTest, RequestTable) {
   }
 }
 
+// Static files are kept in memory once they have settled on disk; a file
+// changed in place, replaced, removed or turned into a folder is served as
+// it is now.
+TEST_F(ServerTest, StaticFilesAreServedAsTheyAreOnDiskNow) {
+  const fs::path dir = *root_ / "web" / "kept";
+  fs::create_directories(dir);
+  Write(dir / "rewritten.txt", "one");
+  Write(dir / "renamed.txt", "old");
+  Write(dir / "removed.txt", "gone");
+  Write(dir / "folder.txt", "file");
+  // Older than the clock's granularity, so the server keeps them.
+  std::this_thread::sleep_for(std::chrono::milliseconds(2500));
+  // Fresh connections, so that several I/O threads keep their copies.
+  auto served = [](const std::string& path) {
+    std::vector<std::string> bodies;
+    for (int i = 0; i < 8; ++i) {
+      testnet::Response response = testnet::Request(port_, "GET", path, {});
+      bodies.push_back(std::to_string(response.status) + " " + response.body);
+    }
+    return bodies;
+  };
+  struct Case {
+    const char* path;
+    std::string before, after;
+  };
+  const Case cases[] = {
+      {"/kept/rewritten.txt", "200 one", "200 two"},
+      {"/kept/renamed.txt", "200 old", "200 new"},
+      {"/kept/removed.txt", "200 gone", "404 E:Cannot GET /kept/removed.txt"},
+      {"/kept/folder.txt", "200 file", "200 <p>folder</p>"},
+  };
+  for (const Case& c : cases) {
+    for (const std::string& body : served(c.path)) EXPECT_EQ(body, c.before) << c.path;
+  }
+  Write(dir / "rewritten.txt", "two");  // the same size, in place
+  Write(dir / "renamed.new", "new");
+  fs::rename(dir / "renamed.new", dir / "renamed.txt");
+  fs::remove(dir / "removed.txt");
+  fs::remove(dir / "folder.txt");
+  fs::create_directories(dir / "folder.txt");
+  Write(dir / "folder.txt" / "index.html", "<p>folder</p>");
+  for (const Case& c : cases) {
+    for (const std::string& body : served(c.path)) EXPECT_EQ(body, c.after) << c.path;
+  }
+}
+
 TEST_F(ServerTest, HeadRunsTheHandlerAndSendsNoBody) {
   testnet::Response response = testnet::Request(port_, "HEAD", "/css/site.css");
   EXPECT_EQ(response.status, 200);
