@@ -1,11 +1,12 @@
 #include "internal/services/handler/article/article.h"
 
 #include <algorithm>
+#include <memory>
 #include <span>
 
 #include "internal/dto/view_fields.h"
 #include "internal/helpers/address/address.h"
-#include "internal/helpers/highlight/highlight.h"
+#include "internal/helpers/highlight/memo.h"
 #include "internal/mapper/article/article_dto.h"
 #include "internal/mapper/tag/tag_dto.h"
 #include "internal/services/config/site.h"
@@ -20,7 +21,10 @@ constexpr size_t kSidebarArticles = 3;
 }
 
 http::Handler ArticleHandler(const interfaces::IApp& app) {
-  return [&app](http::Context& ctx) -> errors::Result<> {
+  // Outlives page cache flushes: an article not edited since is not
+  // highlighted again when its page is built anew.
+  auto highlight = std::make_shared<helpers::HighlightMemo>();
+  return [&app, highlight](http::Context& ctx) -> errors::Result<> {
     std::string_view param = ctx.Params("article");
     PageKey key("article", param);
     return RenderCached(ctx, app, key, "article", [&]() -> errors::Result<cache::NewPage> {
@@ -30,8 +34,8 @@ http::Handler ArticleHandler(const interfaces::IApp& app) {
       if (!article->IsActive) return errors::Fail(NotFound());  // unpublished reads as missing
       auto shown = mapper::ConvertArticleModelToDTO(*article);
       if (!shown) return errors::Fail(shown.error());
-      // Highlighted once here, as the page enters the cache, not per request.
-      shown->Text = helpers::HighlightCode(shown->Text);
+      // Highlighted as the page enters the cache, not per request.
+      shown->Text = highlight->Highlight(shown->Text);
 
       auto tags = app.GetTagRepository().GetAllUsed(ctx);
       if (!tags) return errors::Fail(tags.error());
