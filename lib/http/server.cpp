@@ -298,6 +298,9 @@ bool AmbiguousRequest(const RequestParser& parser) {
   return hosts > 1 || (hosts == 0 && request.version() >= 11);
 }
 
+// Whether this thread runs a request's blocking work.
+thread_local bool on_blocking_thread = false;
+
 // One connection: reads requests one after another and answers each.
 class Session final : public Exchange {
  public:
@@ -325,17 +328,25 @@ class Session final : public Exchange {
   // Runs `fn` on the blocking threads while this connection's coroutine
   // waits; the I/O thread serves other connections meanwhile.
   void RunBlocking(void (*fn)(void*), void* arg) override {
+    // Blocking work that itself asks for blocking work (a page built from
+    // several statements) already is where blocking is harmless.
+    if (on_blocking_thread) {
+      fn(arg);
+      return;
+    }
     // The loop keeps running while the work is away, even when stopping.
     auto busy = asio::make_work_guard(socket_.get_executor());
     std::exception_ptr failure;
     asio::async_initiate<asio::yield_context, void()>(
         [&](auto handler) {
           asio::post(*server_.blocking_pool, [&, handler = std::move(handler)]() mutable {
+            on_blocking_thread = true;
             try {
               fn(arg);
             } catch (...) {
               failure = std::current_exception();
             }
+            on_blocking_thread = false;
             auto executor = asio::get_associated_executor(handler);
             asio::post(executor, std::move(handler));
           });
@@ -348,6 +359,10 @@ class Session final : public Exchange {
   // thread, until the work's wake is called from whatever thread; the
   // coroutine then goes on on its own loop.
   void RunAsync(void (*start)(void*, context::Wake), void* arg) override {
+    if (on_blocking_thread) {  // that thread may wait
+      context::WaitBlocking(start, arg);
+      return;
+    }
     auto busy = asio::make_work_guard(socket_.get_executor());
     std::exception_ptr failure;
     asio::async_initiate<asio::yield_context, void()>(

@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <ctime>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -91,11 +92,19 @@ errors::Result<> ServeCached(interfaces::ICache& cache, const interfaces::Clock&
   return {};
 }
 
-// ServeCached for a request, with the application's cache and clock.
+// ServeCached for a request, with the application's cache and clock. A
+// build runs whole as the request's blocking work: its statements, one after
+// another, and the work between them cost the I/O thread one hand-over, not
+// one per statement.
 template <class Build, class Render>
 errors::Result<> ServeCached(http::Context& ctx, const interfaces::IApp& app, const PageKey& key, Build&& build,
                              Render&& render) {
-  return ServeCached(app.GetCacheService(), app.GetClock(), ctx.GetResponse(), key, std::forward<Build>(build),
+  auto build_blocking = [&]() -> errors::Result<cache::NewPage> {
+    std::optional<errors::Result<cache::NewPage>> built;
+    ctx.Blocking([&] { built.emplace(build()); });
+    return std::move(*built);
+  };
+  return ServeCached(app.GetCacheService(), app.GetClock(), ctx.GetResponse(), key, build_blocking,
                      std::forward<Render>(render));
 }
 

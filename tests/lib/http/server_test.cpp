@@ -166,6 +166,25 @@ class ServerTest : public testing::Test {
       ctx.SendString(answer);
       return {};
     });
+    // Blocking work that asks for more blocking work, or awaits, does it
+    // where it is.
+    s.Get("/nested", [](Context& ctx) -> errors::Result<> {
+      const std::thread::id io = std::this_thread::get_id();
+      std::thread::id outer, inner;
+      std::string awaited;
+      ctx.Blocking([&] {
+        outer = std::this_thread::get_id();
+        ctx.Blocking([&] { inner = std::this_thread::get_id(); });
+        ctx.Await([&awaited](context::Wake wake) {
+          std::thread([&awaited, wake] {
+            awaited = "awaited";
+            wake();
+          }).detach();
+        });
+      });
+      ctx.SendString(outer == inner && outer != io && awaited == "awaited" ? "nested" : "apart");
+      return {};
+    });
     s.Get("/await-panic", [](Context& ctx) -> errors::Result<> {
       ctx.Await([](context::Wake) { throw std::runtime_error("could not start"); });
       return {};
@@ -266,6 +285,7 @@ TEST_F(ServerTest, RequestTable) {
       {"GET", "/panic-error", {}, 500, "E:thrown error", {}},
       {"GET", "/blocking-panic", {}, 500, "E:failed off the I/O thread", {}},
       {"GET", "/await-panic", {}, 500, "E:could not start", {}},
+      {"GET", "/nested", {}, 200, "nested", {}},
       {"GET", "/redirect", {}, 302, "", {{"Location", "/admin"}}},
       {"POST", "/echo?a=1", {}, 200, "len=0 q=a=1", {}},
       // Static files, and paths that try to leave the folder.
