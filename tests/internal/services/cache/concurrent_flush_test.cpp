@@ -21,6 +21,40 @@ struct Spelling {
   std::string own_key;
 };
 
+// The admin changes of a run: each bumps the database version, empties the
+// cache, and then counts as answered; the next waits until `progress` moves
+// (or a while), so that pages of each version are built and read.
+struct Changes {
+  static constexpr int kFlushers = 2;
+  static constexpr int kChangesPerFlusher = 200;
+  static constexpr int kMaxSpinsPerChange = 100000;
+
+  std::atomic<std::int64_t> db_version{0};
+  std::atomic<std::int64_t> answered_version{0};  // newest change whose FlushAll has returned
+  std::atomic<int> flushers_left{kFlushers};
+
+  bool Running() const { return flushers_left.load() > 0; }
+
+  void Start(std::vector<std::thread>& threads, interfaces::ICache& cache, const std::atomic<std::int64_t>& progress) {
+    for (int f = 0; f < kFlushers; ++f) {
+      threads.emplace_back([&] {
+        for (int i = 0; i < kChangesPerFlusher; ++i) {
+          std::int64_t version = db_version.fetch_add(1) + 1;  // the store call
+          cache.FlushAll();
+          std::int64_t seen = answered_version.load();
+          while (seen < version && !answered_version.compare_exchange_weak(seen, version)) {
+          }
+          std::int64_t progress_after_change = progress.load();
+          for (int spin = 0; spin < kMaxSpinsPerChange && progress.load() == progress_after_change; ++spin) {
+            std::this_thread::yield();
+          }
+        }
+        flushers_left.fetch_sub(1);
+      });
+    }
+  }
+};
+
 // Readers, page builders and admin changes at once, with the cache's bound
 // either out of reach or so small that builds keep dropping entries. An
 // admin change bumps the database version and then empties the cache; once
@@ -31,9 +65,6 @@ class CacheConcurrency : public testing::TestWithParam<std::size_t> {};
 TEST_P(CacheConcurrency, NoRequestSeesDataOlderThanTheLastAnsweredChange) {
   constexpr int kReaders = 4;
   constexpr int kBuilders = 4;
-  constexpr int kFlushers = 2;
-  constexpr int kChangesPerFlusher = 200;
-  constexpr int kMaxSpinsPerChange = 100000;
   const std::vector<Spelling> keys = {{"all-preview-articles", "all-preview-articles"},
                                       {"tagphp", "tagphp"},
                                       {"tagPHP", "tagphp"},
@@ -42,33 +73,17 @@ TEST_P(CacheConcurrency, NoRequestSeesDataOlderThanTheLastAnsweredChange) {
                                       {"articleHELLO", "articlehello"}};
 
   auto cache = cache::Init(GetParam());
-  std::atomic<std::int64_t> db_version{0};
-  std::atomic<std::int64_t> answered_version{0};  // newest change whose FlushAll has returned
-  std::atomic<int> flushers_left{kFlushers};
+  Changes changes;
+  std::atomic<std::int64_t>& db_version = changes.db_version;
+  std::atomic<std::int64_t>& answered_version = changes.answered_version;
   std::atomic<std::int64_t> stale_seen{0};
   std::atomic<std::int64_t> hits{0};
   std::atomic<std::int64_t> unreadable{0};
 
-  auto running = [&] { return flushers_left.load() > 0; };
+  auto running = [&] { return changes.Running(); };
 
   std::vector<std::thread> threads;
-  for (int f = 0; f < kFlushers; ++f) {
-    threads.emplace_back([&] {
-      for (int i = 0; i < kChangesPerFlusher; ++i) {
-        std::int64_t version = db_version.fetch_add(1) + 1;  // the store call
-        cache->FlushAll();
-        std::int64_t seen = answered_version.load();
-        while (seen < version && !answered_version.compare_exchange_weak(seen, version)) {
-        }
-        // Let the pages of this version be built and read before the next change.
-        std::int64_t hits_after_change = hits.load();
-        for (int spin = 0; spin < kMaxSpinsPerChange && hits.load() == hits_after_change; ++spin) {
-          std::this_thread::yield();
-        }
-      }
-      flushers_left.fetch_sub(1);
-    });
-  }
+  changes.Start(threads, *cache, hits);
   for (int b = 0; b < kBuilders; ++b) {
     threads.emplace_back([&, b] {
       for (std::size_t n = b; running(); ++n) {
@@ -104,7 +119,7 @@ TEST_P(CacheConcurrency, NoRequestSeesDataOlderThanTheLastAnsweredChange) {
   EXPECT_EQ(stale_seen.load(), 0);
   EXPECT_EQ(unreadable.load(), 0);
   EXPECT_GT(hits.load(), 0) << "the readers never found a stored page";
-  EXPECT_EQ(answered_version.load(), kFlushers * kChangesPerFlusher);
+  EXPECT_EQ(answered_version.load(), Changes::kFlushers * Changes::kChangesPerFlusher);
 }
 
 // One request through ServeCached for `spelling`: the version of the data
@@ -140,9 +155,6 @@ std::optional<std::int64_t> Request(interfaces::ICache& cache, http::Response& r
 // older version.
 TEST_P(CacheConcurrency, NoRequestIsServedBytesRenderedBeforeTheLastAnsweredChange) {
   constexpr int kRequesters = 8;
-  constexpr int kFlushers = 2;
-  constexpr int kChangesPerFlusher = 200;
-  constexpr int kMaxSpinsPerChange = 100000;
   const std::vector<Spelling> keys = {{"all-preview-articles", "all-preview-articles"},
                                       {"tagphp", "tagphp"},
                                       {"tagPHP", "tagphp"},
@@ -150,34 +162,19 @@ TEST_P(CacheConcurrency, NoRequestIsServedBytesRenderedBeforeTheLastAnsweredChan
                                       {"articleHELLO", "articlehello"}};
 
   auto cache = cache::Init(GetParam());
-  std::atomic<std::int64_t> db_version{0};
-  std::atomic<std::int64_t> answered_version{0};
-  std::atomic<int> flushers_left{kFlushers};
+  Changes changes;
+  std::atomic<std::int64_t>& db_version = changes.db_version;
+  std::atomic<std::int64_t>& answered_version = changes.answered_version;
   std::atomic<std::int64_t> stale_seen{0};
   std::atomic<std::int64_t> failed{0};
   std::atomic<std::int64_t> served_rendered{0};  // requests answered from kept bytes
 
   std::vector<std::thread> threads;
-  for (int f = 0; f < kFlushers; ++f) {
-    threads.emplace_back([&] {
-      for (int i = 0; i < kChangesPerFlusher; ++i) {
-        std::int64_t version = db_version.fetch_add(1) + 1;
-        cache->FlushAll();
-        std::int64_t seen = answered_version.load();
-        while (seen < version && !answered_version.compare_exchange_weak(seen, version)) {
-        }
-        std::int64_t served_after_change = served_rendered.load();
-        for (int spin = 0; spin < kMaxSpinsPerChange && served_rendered.load() == served_after_change; ++spin) {
-          std::this_thread::yield();
-        }
-      }
-      flushers_left.fetch_sub(1);
-    });
-  }
+  changes.Start(threads, *cache, served_rendered);
   for (int r = 0; r < kRequesters; ++r) {
     threads.emplace_back([&, r] {
       http::Response response;
-      for (std::size_t n = r; flushers_left.load() > 0; ++n) {
+      for (std::size_t n = r; changes.Running(); ++n) {
         std::int64_t floor = answered_version.load();  // the request starts
         auto version = Request(*cache, response, keys[n % keys.size()], db_version);
         if (!version) {
@@ -194,7 +191,7 @@ TEST_P(CacheConcurrency, NoRequestIsServedBytesRenderedBeforeTheLastAnsweredChan
   EXPECT_EQ(stale_seen.load(), 0);
   EXPECT_EQ(failed.load(), 0);
   EXPECT_GT(served_rendered.load(), 0) << "no request was answered from kept bytes";
-  EXPECT_EQ(answered_version.load(), kFlushers * kChangesPerFlusher);
+  EXPECT_EQ(answered_version.load(), Changes::kFlushers * Changes::kChangesPerFlusher);
 }
 
 // 500 bytes hold the three pages by their own keys, but not the other

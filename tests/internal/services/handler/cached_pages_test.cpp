@@ -17,6 +17,7 @@
 
 #include "tests/internal/services/handler/in_process_blog.h"
 #include "tests/support/net/http_client.h"
+#include "tests/support/clock/local_time.h"
 
 namespace {
 
@@ -38,18 +39,7 @@ const std::vector<std::string> kCachedPages = {"/",           "/tag/php",  "/tag
                                                "/article/A2", "/feed.xml", "/sitemap.xml", "/tag/php/feed.xml"};
 const std::vector<std::string> kHtmlPages = {"/", "/tag/php", "/article/a2"};
 
-// Seconds since the epoch of a local time.
-std::time_t LocalTime(int year, int month, int day, int hour, int minute, int second) {
-  std::tm local{};
-  local.tm_year = year - 1900;
-  local.tm_mon = month - 1;
-  local.tm_mday = day;
-  local.tm_hour = hour;
-  local.tm_min = minute;
-  local.tm_sec = second;
-  local.tm_isdst = -1;
-  return std::mktime(&local);
-}
+using testclock::LocalTime;
 
 // Everything the server sent but the Date header, which tells the second.
 std::string WithoutDate(const testnet::Response& response) {

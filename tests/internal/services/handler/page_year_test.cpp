@@ -18,6 +18,7 @@
 #include "lib/view/engine.h"
 #include "lib/view/value.h"
 #include "tests/support/env/fake_env.h"
+#include "tests/support/clock/local_time.h"
 
 namespace {
 
@@ -98,18 +99,7 @@ TEST(PageYear, PublicTemplatesPrintNoTimeButTheYear) {
   EXPECT_TRUE(layout_prints_year) << "the public layout no longer prints the year";
 }
 
-// Seconds since the epoch of a local time.
-std::time_t LocalTime(int year, int month, int day, int hour, int minute, int second) {
-  std::tm local{};
-  local.tm_year = year - 1900;
-  local.tm_mon = month - 1;
-  local.tm_mday = day;
-  local.tm_hour = hour;
-  local.tm_min = minute;
-  local.tm_sec = second;
-  local.tm_isdst = -1;
-  return std::mktime(&local);
-}
+using testclock::LocalTime;
 
 // Public pages rendered through the blog's engine, as the server does, at
 // the first and the last second of a year and the first of the next. (The
