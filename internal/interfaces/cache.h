@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "internal/dto/page_data.h"
+#include "internal/interfaces/clock.h"
 
 namespace interfaces {
 
@@ -31,14 +32,11 @@ struct CachePage {
 };
 
 // What one render of a page's data gave, and the span of time in which a
-// render of the same data gives the same bytes: [valid_from, valid_until).
+// render of the same data gives the same bytes.
 struct RenderedPage {
   std::string content_type;
   std::string body;
-  std::time_t valid_from = 0;
-  std::time_t valid_until = 0;
-
-  bool ValidAt(std::time_t t) const { return valid_from <= t && t < valid_until; }
+  TimeSpan valid;
 };
 
 // What GetRendered found. With `body` set, the page's rendered bytes, valid

@@ -12,4 +12,13 @@ using Clock = std::function<std::time_t()>;
 
 inline std::time_t SystemTime() { return std::time(nullptr); }
 
+// A span of that clock's time, [from, until).
+struct TimeSpan {
+  std::time_t from = 0;
+  std::time_t until = 0;
+
+  bool Holds(std::time_t t) const { return from <= t && t < until; }
+  bool operator==(const TimeSpan&) const = default;
+};
+
 }  // namespace interfaces

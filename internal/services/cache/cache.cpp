@@ -71,8 +71,7 @@ struct alignas(64) Epoch {
 struct SnapshotEntry {
   std::shared_ptr<const std::string> body;
   std::string_view content_type;
-  std::time_t valid_from = 0;
-  std::time_t valid_until = 0;
+  interfaces::TimeSpan valid;
 };
 
 // What one thread served from one cache. Holding `owner` keeps its address
@@ -116,7 +115,7 @@ class cache final : public interfaces::ICache {
         snapshot.epoch = epoch;
       } else if (auto it = snapshot.entries.find(key); it != snapshot.entries.end()) {
         const SnapshotEntry& entry = it->second;
-        if (entry.valid_from <= now && now < entry.valid_until) return Hit(entry);
+        if (entry.valid.Holds(now)) return Hit(entry);
       }
     }
     return GetRenderedLocked(key, now, snapshot);
@@ -173,8 +172,7 @@ class cache final : public interfaces::ICache {
     if (page == nullptr || page->data.get() != &rendered_from) return;
     // Renders of the same data in the same span give the same bytes: the
     // first one kept stays, so threads that hold it keep sharing it.
-    if (page->rendered != nullptr && page->rendered->valid_from == dropped.rendered->valid_from &&
-        page->rendered->valid_until == dropped.rendered->valid_until) {
+    if (page->rendered != nullptr && page->rendered->valid == dropped.rendered->valid) {
       return;
     }
     bytes_ -= page->rendered_bytes;
@@ -215,7 +213,7 @@ class cache final : public interfaces::ICache {
       std::shared_lock lock(mutex_);
       const Page* page = Find(*this, key);
       if (page == nullptr) return {.body = nullptr, .content_type = {}, .page = {nullptr, false, generation_}};
-      if (page->rendered == nullptr || !page->rendered->ValidAt(now)) {
+      if (page->rendered == nullptr || !page->rendered->valid.Holds(now)) {
         return {.body = nullptr, .content_type = {}, .page = {page->data, true, generation_}};
       }
       rendered = page->rendered;
@@ -230,8 +228,7 @@ class cache final : public interfaces::ICache {
     auto keep_page = [keep = std::move(rendered)](const std::string*) {};
     SnapshotEntry entry{.body = std::shared_ptr<const std::string>(&page.body, std::move(keep_page)),
                         .content_type = page.content_type,
-                        .valid_from = page.valid_from,
-                        .valid_until = page.valid_until};
+                        .valid = page.valid};
     auto it = snapshot.entries.find(key);
     if (it == snapshot.entries.end()) {
       it = snapshot.entries.emplace(std::string(key), std::move(entry)).first;

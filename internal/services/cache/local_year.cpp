@@ -26,7 +26,7 @@ std::time_t StartOfLocalYear(int year, long offset_near) {
 
 }  // namespace
 
-TimeSpan LocalYear(std::time_t t) {
+interfaces::TimeSpan LocalYear(std::time_t t) {
   std::tm local{};
   localtime_r(&t, &local);
   const int year = local.tm_year + 1900;

@@ -79,13 +79,12 @@ errors::Result<> ServeCached(interfaces::ICache& cache, const interfaces::Clock&
   }
   if (auto rendered = render(*data); !rendered) return rendered;
   // A render that ran into the next year may show either year: not kept.
-  cache::TimeSpan year = cache::LocalYear(now);
+  const interfaces::TimeSpan year = cache::LocalYear(now);
   if (year.Holds(clock())) {
     auto kept = std::make_shared<const interfaces::RenderedPage>(interfaces::RenderedPage{
         .content_type = response.content_type,
         .body = std::string(response.Body()),
-        .valid_from = year.from,
-        .valid_until = year.until,
+        .valid = year,
     });
     cache.SetRendered(key.View(), *data, std::move(kept), lookup.page.generation);
   }

@@ -40,7 +40,7 @@ TEST_P(LocalYearTest, SpansTheLocalCalendarYear) {
     const std::time_t next = LocalTime(year + 1, 1, 1, 0, 0, 0);
     for (std::time_t t : {start, LocalTime(year, 1, 1, 12, 0, 0), LocalTime(year, 7, 15, 12, 0, 0),
                           LocalTime(year, 12, 31, 23, 59, 59)}) {
-      cache::TimeSpan span = cache::LocalYear(t);
+      interfaces::TimeSpan span = cache::LocalYear(t);
       EXPECT_EQ(span.from, start) << year << " at " << t;
       EXPECT_EQ(span.until, next) << year << " at " << t;
       EXPECT_TRUE(span.Holds(t));

@@ -43,7 +43,7 @@ inline constexpr std::time_t kEndOfTime = std::numeric_limits<std::time_t>::max(
 inline std::shared_ptr<const interfaces::RenderedPage> Rendering(std::string body, std::time_t from = 0,
                                                                  std::time_t until = kEndOfTime) {
   return std::make_shared<const interfaces::RenderedPage>(interfaces::RenderedPage{
-      .content_type = "text/html; charset=utf-8", .body = std::move(body), .valid_from = from, .valid_until = until});
+      .content_type = "text/html; charset=utf-8", .body = std::move(body), .valid = {from, until}});
 }
 
 // Keeps `rendering` beside what `key` shows now, as a handler does after it
