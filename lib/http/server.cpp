@@ -37,6 +37,7 @@
 
 #include "lib/files/unique_fd.h"
 #include "lib/http/exchange.h"
+#include "lib/http/framing.h"
 #include "lib/http/handle_request.h"
 #include "lib/http/pipeline.h"
 #include "lib/http/response.h"
@@ -103,13 +104,17 @@ bool DescriptorLeft(int any_open_descriptor) {
 // longest.
 struct Waiting : bi::list_base_hook<bi::link_mode<bi::auto_unlink>> {
   tcp::socket* socket = nullptr;
-  const beast::flat_buffer* buffer = nullptr;  // none when parked
-  uint64_t wait = 0;                           // which of its loop's waits this is
-  bool parking = false;                        // asked to give up its session, or parked
+  // What the session has read and parsed of its next request; none when
+  // parked. The parser may have taken the request line out of the buffer.
+  const beast::flat_buffer* buffer = nullptr;
+  const bhttp::basic_parser<true>* parser = nullptr;
+  uint64_t wait = 0;      // which of its loop's waits this is
+  bool parking = false;   // asked to give up its session, or parked
 
+  bool HoldsPartOfRequest() const { return buffer != nullptr && (buffer->size() > 0 || parser->got_some()); }
   bool NothingReceived() const {
     beast::error_code ec;
-    return (buffer == nullptr || buffer->size() == 0) && socket->available(ec) == 0 && !ec;
+    return !HoldsPartOfRequest() && socket->available(ec) == 0 && !ec;
   }
 };
 using WaitingList = bi::list<Waiting, bi::constant_time_size<false>>;
@@ -190,13 +195,14 @@ struct Server::Impl {
     }
 
     // Asks the sessions that have waited since before the last sweep, a
-    // whole sweep period at least, to give up their stack and buffers: their
-    // read is cancelled, and a session that then holds nothing of a next
-    // request parks its connection.
+    // whole sweep period at least, with nothing of a next request in hand,
+    // to give up their stack and buffers: their read is cancelled, and a
+    // session that still holds nothing then parks its connection. One that
+    // holds part of a request keeps reading it, however slowly it comes.
     void SweepIdle() {
       for (Waiting& connection : waiting) {
         if (connection.wait > swept) break;
-        if (connection.parking) continue;
+        if (connection.parking || connection.HoldsPartOfRequest()) continue;
         connection.parking = true;
         beast::error_code ignored;
         connection.socket->cancel(ignored);
@@ -282,19 +288,26 @@ bool Unreadable(const beast::error_code& ec) {
          ec != bhttp::error::end_of_stream && ec != bhttp::error::partial_message;
 }
 
-// Whether the end of the request's body cannot be told for sure: a transfer
-// coding other than a final chunked (which would leave the body to be read as
-// the next request), any transfer coding in HTTP/1.0, or no single Host.
-bool AmbiguousRequest(const RequestParser& parser) {
+// Whether the request cannot be read safely: the end of its body cannot be
+// told for sure (a transfer coding other than chunked alone, which would
+// leave the body to be read as the next request, or any transfer coding in
+// HTTP/1.0), or it names no single valid Host.
+bool UnreadableHead(const RequestParser& parser) {
   const auto& request = parser.get();
   // One pass over the few fields, comparing their known-name codes.
-  size_t hosts = 0;
-  bool coded = false;
+  size_t hosts = 0, codings = 0;
+  bool chunked_alone = true;
   for (const auto& field : request) {
-    if (field.name() == bhttp::field::host) ++hosts;
-    if (field.name() == bhttp::field::transfer_encoding) coded = true;
+    if (field.name() == bhttp::field::host) {
+      ++hosts;
+      if (!ValidHost(ToView(field.value()))) return true;
+    }
+    if (field.name() == bhttp::field::transfer_encoding) {
+      ++codings;
+      chunked_alone = chunked_alone && ChunkedAlone(ToView(field.value()));
+    }
   }
-  if (coded && (!parser.chunked() || request.version() < 11)) return true;
+  if (codings > 0 && (codings > 1 || !chunked_alone || !parser.chunked() || request.version() < 11)) return true;
   return hosts > 1 || (hosts == 0 && request.version() >= 11);
 }
 
@@ -453,17 +466,20 @@ void Session::Run() {
     parser.body_limit(kBodyLimit);
 
     beast::error_code ec;
-    loop_.StartWaiting(waiting_);
-    size_t header_bytes = bhttp::async_read_header(socket_, buffer_, parser, yield_[ec]);
-    waiting_.unlink();
-    if (ec == asio::error::operation_aborted && waiting_.parking) {
+    size_t header_bytes = 0;
+    waiting_.parser = &parser;
+    for (;;) {
+      loop_.StartWaiting(waiting_);
+      header_bytes += bhttp::async_read_header(socket_, buffer_, parser, yield_[ec]);
+      waiting_.unlink();
+      if (ec != asio::error::operation_aborted || !waiting_.parking) break;
       // Asked to park: only with nothing of a next request in hand. Bytes
-      // that came meanwhile are read on.
-      if (buffer_.size() == 0) {
+      // that came meanwhile are read on by the same parser.
+      if (!waiting_.HoldsPartOfRequest()) {
         parks_ = true;
         return;
       }
-      continue;
+      ec = {};
     }
     if (ec == bhttp::error::header_limit || (!ec && header_bytes > kHeaderLimit)) {
       return Refuse(431, "Request Header Fields Too Large", 11);
@@ -473,7 +489,7 @@ void Session::Run() {
       if (Unreadable(ec)) Refuse(400, "Bad Request", 11);
       return;
     }
-    if (AmbiguousRequest(parser)) return Refuse(400, "Bad Request", parser.get().version());
+    if (UnreadableHead(parser)) return Refuse(400, "Bad Request", parser.get().version());
     if (!parser.is_done() && strings::EqualsIgnoreCase(ToView(parser.get()[bhttp::field::expect]), "100-continue")) {
       // The client waits for this before it sends the body.
       bhttp::response<bhttp::empty_body> go_on{bhttp::status::continue_, parser.get().version()};

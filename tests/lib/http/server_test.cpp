@@ -565,9 +565,11 @@ TEST_F(ServerTest, RequestFramingTable) {
       {"chunked body, then the next request",
        post("Transfer-Encoding: chunked\r\n") + "5\r\nhello\r\n0\r\n\r\n" + smuggled,
        {{200, "len=5 q="}, {200, "tag=smuggled"}}},
-      {"chunked as the last of two field lines",
-       post("Transfer-Encoding: gzip\r\nTransfer-Encoding: chunked\r\nConnection: close\r\n") + "3\r\nabc\r\n0\r\n\r\n",
+      {"chunked in any letter case", post("Transfer-Encoding: Chunked \r\nConnection: close\r\n") + "3\r\nabc\r\n0\r\n\r\n",
        {{200, "len=3 q="}}},
+      {"gzip, then chunked on a line of its own",
+       post("Transfer-Encoding: gzip\r\nTransfer-Encoding: chunked\r\n") + "3\r\nabc\r\n0\r\n\r\n" + smuggled, {bad}},
+      {"gzip, chunked", post("Transfer-Encoding: gzip, chunked\r\n") + "3\r\nabc\r\n0\r\n\r\n" + smuggled, {bad}},
       {"declared length, then the next request", post(length) + smuggled + smuggled,
        {{200, "len=" + std::to_string(smuggled.size()) + " q="}, {200, "tag=smuggled"}}},
       {"gzip", post("Transfer-Encoding: gzip\r\n") + smuggled, {bad}},
@@ -586,6 +588,15 @@ TEST_F(ServerTest, RequestFramingTable) {
       {"two Host lines", "GET /tag/a HTTP/1.1\r\nHost: x\r\nHost: y\r\n\r\n" + smuggled, {bad}},
       {"two Host lines in HTTP/1.0", "GET /tag/a HTTP/1.0\r\nHost: x\r\nHost: y\r\n\r\n", {bad}},
       {"HTTP/1.0 without Host", "GET /tag/a HTTP/1.0\r\n\r\n", {{200, "tag=a"}}},
+      {"Host with a space", "GET /tag/a HTTP/1.1\r\nHost: a b\r\n\r\n" + smuggled, {bad}},
+      {"Host with a path and user", "GET /tag/a HTTP/1.1\r\nHost: a/b@c\r\n\r\n" + smuggled, {bad}},
+      {"Host listing two", "GET /tag/a HTTP/1.1\r\nHost: a, b\r\n\r\n" + smuggled, {bad}},
+      {"Host with a port that is not one", "GET /tag/a HTTP/1.1\r\nHost: x:8o\r\n\r\n" + smuggled, {bad}},
+      {"Host, IPv6 literal and port",
+       "GET /tag/a HTTP/1.1\r\nHost: [::1]:8080\r\nConnection: close\r\n\r\n", {{200, "tag=a"}}},
+      {"Host, name and port", "GET /tag/a HTTP/1.1\r\nHost: blog.example:80\r\nConnection: close\r\n\r\n",
+       {{200, "tag=a"}}},
+      {"Host empty", "GET /tag/a HTTP/1.1\r\nHost:\r\nConnection: close\r\n\r\n", {{200, "tag=a"}}},
   };
   for (const FramingCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -601,6 +612,61 @@ TEST_F(ServerTest, RequestFramingTable) {
     const auto refusals = std::count(c.answers.begin(), c.answers.end(), bad);
     EXPECT_EQ(error_handler_calls_.load() - calls_before, refusals);
   }
+}
+
+struct PiecesCase {
+  const char* name;
+  std::vector<std::string> pieces;  // sent with a pause before each but the first
+  std::vector<std::pair<int, std::string>> answers;
+};
+
+// A request is read whole however its bytes are split in time, also when a
+// pause outlasts the sweep that parks idle connections.
+TEST_F(ServerTest, RequestsArrivingInPiecesAreReadWhole) {
+  const std::vector<PiecesCase> cases = {
+      {"request line, then the fields", {"GET /tag/a HTTP/1.1\r\n", "Host: x\r\n\r\n"}, {{200, "tag=a"}}},
+      {"within the request line", {"GET /tag/", "b HTTP/1.1\r\nHost: x\r\n\r\n"}, {{200, "tag=b"}}},
+      {"mid-field, in three pieces", {"GET /tag/c HTTP/1.1\r\nHo", "st: x\r\nAccept: */*\r\n", "\r\n"},
+       {{200, "tag=c"}}},
+      {"the second of two pipelined requests",
+       {"GET /tag/d HTTP/1.1\r\nHost: x\r\n\r\nGET /tag/e HTTP/1.1\r\nHo", "st: x\r\n\r\n"},
+       {{200, "tag=d"}, {200, "tag=e"}}},
+      {"the body after a pause",
+       {"POST /echo HTTP/1.1\r\nHost: x\r\nContent-Length: 5\r\n\r\n", "hel", "lo"}, {{200, "len=5 q="}}},
+      {"a chunked body in pieces",
+       {"POST /echo HTTP/1.1\r\nHost: x\r\nTransfer-Encoding: chunked\r\n\r\n3\r\nab", "c\r\n", "0\r\n\r\n"},
+       {{200, "len=3 q="}}},
+  };
+  const std::vector<std::chrono::milliseconds> pauses = {std::chrono::milliseconds(300),
+                                                         std::chrono::milliseconds(600),
+                                                         std::chrono::milliseconds(1500)};
+  struct Run {
+    std::string name;
+    std::vector<std::pair<int, std::string>> want, got;
+  };
+  std::vector<Run> runs;
+  for (const PiecesCase& c : cases) {
+    for (auto pause : pauses) runs.push_back({std::string(c.name) + ", " + std::to_string(pause.count()) + " ms", c.answers, {}});
+  }
+  // Every case at every pause at once, so the whole table takes the longest
+  // pauses only once.
+  std::vector<std::thread> clients;
+  for (size_t i = 0; i < runs.size(); ++i) {
+    clients.emplace_back([&, i] {
+      const PiecesCase& c = cases[i / pauses.size()];
+      testnet::Connection connection(port_);
+      for (size_t piece = 0; piece < c.pieces.size(); ++piece) {
+        if (piece > 0) std::this_thread::sleep_for(pauses[i % pauses.size()]);
+        connection.SendRaw(c.pieces[piece]);
+      }
+      for (size_t answer = 0; answer < c.answers.size(); ++answer) {
+        testnet::Response r = connection.Read();
+        runs[i].got.emplace_back(r.status, r.body);
+      }
+    });
+  }
+  for (auto& client : clients) client.join();
+  for (const Run& run : runs) EXPECT_EQ(run.got, run.want) << run.name;
 }
 
 // Handlers run on a stack of kCoroutineStack bytes with an inaccessible page
