@@ -105,3 +105,43 @@ TEST_F(AdminAccessTest, MetricsPageGivesSaneNumbersAsJsonAndADashboardOtherwise)
 }
 
 }  // namespace
+
+namespace {
+
+// Every answer of the administration area stays out of caches and frames:
+// pages, forms, redirects, refusals and errors alike. Public pages keep
+// their own headers.
+TEST_F(AdminAccessTest, AdministrationAnswersAreNeitherKeptNorFramed) {
+  StartApp();
+  struct Case {
+    const char* what;
+    testnet::Response answer;
+    int status;
+  };
+  const Case admin[] = {
+      {"no credentials", testnet::Get(port_, "/admin"), 401},
+      {"article list", AdminGet("/admin"), 200},
+      {"tag list", AdminGet("/admin/tag"), 200},
+      {"new article form", AdminGet("/admin/article/add"), 200},
+      {"metrics page", AdminGet("/admin/metrics"), 200},
+      {"metrics as JSON", AdminGet("/admin/metrics", {"Accept: application/json"}), 200},
+      {"missing article", AdminGet("/admin/article/edit/999999"), 404},
+      {"no such page", AdminGet("/admin/nosuch"), 404},
+      {"cross-site post", AdminPost("/admin/tag/add", {}, {"Origin: https://evil.example"}), 403},
+  };
+  for (const Case& c : admin) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(c.answer.status, c.status);
+    EXPECT_EQ(c.answer.Header("Cache-Control"), "no-store");
+    EXPECT_EQ(c.answer.Header("X-Frame-Options"), "DENY");
+    EXPECT_EQ(c.answer.Header("Content-Security-Policy"), "frame-ancestors 'none'");
+  }
+  for (const char* path : {"/", "/nosuch", "/css/site.css"}) {
+    testnet::Response page = testnet::Get(port_, path);
+    EXPECT_FALSE(page.HasHeader("X-Frame-Options")) << path;
+    EXPECT_FALSE(page.HasHeader("Content-Security-Policy")) << path;
+    EXPECT_NE(page.Header("Cache-Control"), "no-store") << path;
+  }
+}
+
+}  // namespace

@@ -10,6 +10,7 @@
 #include "internal/services/handler/xml_documents.h"
 #include "lib/http/basic_auth.h"
 #include "lib/http/context.h"
+#include "lib/http/private_pages.h"
 #include "lib/http/same_origin.h"
 #include "lib/http/server.h"
 #include "lib/metrics/chart_script.h"
@@ -41,6 +42,8 @@ void ApplyRoutes(const interfaces::IApp& app) {
   const std::string& password = env.GetAdminPassword();
   if (user.empty() || password.empty()) return;
 
+  // First, so that the password's refusal carries them too.
+  server.MakeGroup("/admin", http::PrivatePages());
   http::Server::Group admin =
       server.MakeGroup("/admin", http::BasicAuth({.users = {{user, password}}, .realm = "Restricted"}));
   // Behind the password: changes only from the blog's own pages.
