@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string_view>
 
@@ -13,6 +14,23 @@
 namespace sql {
 
 class Pool;
+
+// How a change made by DB::Change ended.
+struct ChangeEnd {
+  // Whether the change was committed (false: it chose to store nothing and
+  // was rolled back), or why it failed; a failed change was rolled back.
+  errors::Result<bool> committed;
+  // The connection broke while COMMIT was on its way, so the change may have
+  // landed: its error is in `committed`, but what it changed may be stored.
+  bool maybe_committed = false;
+};
+
+// A change: its calls of the database use the context it is given. Returns
+// whether to commit.
+using ChangeFn = std::function<errors::Result<bool>(const context::Context& tx)>;
+
+// How long a change waits for its lock before it fails.
+inline constexpr int kChangeLockWaitSeconds = 10;
 
 // What a single-row read gives when the query yields no row; compare the
 // returned error with it.
@@ -40,6 +58,15 @@ class DB {
 
   // Hands the first row to `onRow` and ignores the rest; no row is ErrNoRows.
   errors::Result<> QueryRow(const context::Context& ctx, std::string_view query, Params params, RowHandler onRow);
+
+  // Runs `change` as one transaction on one connection, between START
+  // TRANSACTION and COMMIT, while that connection holds the server's named
+  // lock `lock`: changes under one lock name never interleave, in this
+  // process or any other on the same server, so what a change reads before
+  // it writes stays true until it commits. Every call of this DB made with
+  // the context `change` is given runs on that connection; none of them is
+  // ever sent twice. A change that fails or returns false is rolled back.
+  ChangeEnd Change(const context::Context& ctx, std::string_view lock, const ChangeFn& change);
 
  private:
   explicit DB(std::unique_ptr<Pool> pool);

@@ -33,6 +33,12 @@ errors::Result<Pool::Taken> Pool::Acquire() {
   return Taken{std::move(*opened), false};
 }
 
+errors::Result<Pool::Lease> Pool::Take() {
+  auto taken = Acquire();
+  if (!taken) return errors::Fail(taken.error());
+  return Lease(*this, std::move(taken->connection), taken->reused);
+}
+
 void Pool::Release(std::unique_ptr<Connection> conn) {
   // Closed outside the lock, like `conn` when it is not kept.
   std::vector<std::unique_ptr<Connection>> closing;
@@ -49,8 +55,9 @@ void Pool::Release(std::unique_ptr<Connection> conn) {
 // Only a connection that sat idle can have died unnoticed, and a dead one
 // fails at once. A call that failed only after a read or send limit met a
 // server that does not answer, and another try would wait as long again.
-bool Pool::TryAgain(const Taken& failed, std::chrono::steady_clock::duration took, int attempt) const {
-  return failed.reused && failed.connection->FailedBeforeRunning() &&
+bool Pool::TryAgain(const Taken& failed, const Connection& connection, std::chrono::steady_clock::duration took,
+                    int attempt) const {
+  return failed.reused && connection.FailedBeforeRunning() &&
          took < std::min(options_.readTimeout, options_.writeTimeout) && attempt < kMaxAttempts;
 }
 

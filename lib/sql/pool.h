@@ -31,6 +31,32 @@ class Pool {
 
   // Runs `use(Connection&)` on a connection of the pool; a connection that
   // cannot be opened is the call's error. `use` makes one call on it.
+  // A connection taken for several calls in a row; it goes back to the pool
+  // (or is closed, when it broke) as the lease is dropped.
+  class Lease {
+   public:
+    Lease(Pool& pool, std::unique_ptr<Connection> connection, bool reused)
+        : pool_(&pool), connection_(std::move(connection)), reused_(reused) {}
+    Lease(Lease&& other) noexcept = default;
+    Lease& operator=(Lease&&) = delete;
+    ~Lease() {
+      if (connection_) pool_->Release(std::move(connection_));
+    }
+    Connection& operator*() const { return *connection_; }
+    Connection* operator->() const { return connection_.get(); }
+    // Whether a first call that failed on it may be made again on another
+    // connection, by the rule of With.
+    bool MayTryAgain(std::chrono::steady_clock::duration took, int attempt) const {
+      return pool_->TryAgain(Taken{nullptr, reused_}, *connection_, took, attempt);
+    }
+
+   private:
+    Pool* pool_;
+    std::unique_ptr<Connection> connection_;
+    bool reused_;
+  };
+  errors::Result<Lease> Take();
+
   template <class F>
   auto With(F&& use) -> decltype(use(std::declval<Connection&>())) {
     for (int attempt = 1;; ++attempt) {
@@ -39,7 +65,7 @@ class Pool {
       const auto started = std::chrono::steady_clock::now();
       auto result = use(*taken->connection);
       const bool again =
-          !result && TryAgain(*taken, std::chrono::steady_clock::now() - started, attempt);
+          !result && TryAgain(*taken, *taken->connection, std::chrono::steady_clock::now() - started, attempt);
       Release(std::move(taken->connection));
       if (!again) return result;
     }
@@ -53,7 +79,8 @@ class Pool {
 
   errors::Result<Taken> Acquire();
   void Release(std::unique_ptr<Connection> conn);
-  bool TryAgain(const Taken& failed, std::chrono::steady_clock::duration took, int attempt) const;
+  bool TryAgain(const Taken& failed, const Connection& connection, std::chrono::steady_clock::duration took,
+                int attempt) const;
 
   const DataSource source_;
   const Options options_;
