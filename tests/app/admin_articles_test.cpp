@@ -166,6 +166,7 @@ TEST_F(AdminArticlesTest, EditSavesByActionAndUpdatesOnlyTheTagDifferences) {
     std::string links;  // after the post
     std::vector<std::string> order;  // the link statements, in the order they ran
     std::string active;
+    std::string stored_time = "2021-03-05 14:30:00";  // the same day keeps the time of day
   } cases[] = {
       {"save, old 1 2, posted 2 3", "/admin/article/edit/1", With(edited, {{"action", "save"}}), 302, "2,3",
        {"INSERT INTO article_tag", "DELETE FROM article_tag"}, "1"},
@@ -177,11 +178,14 @@ TEST_F(AdminArticlesTest, EditSavesByActionAndUpdatesOnlyTheTagDifferences) {
        {"INSERT INTO article_tag", "DELETE FROM article_tag"}, "1"},
       {"no tags posted, box unchecked", "/admin/article/edit/1",
        Without(Without(edited, "tag"), "is_active"), 302, "", {"DELETE FROM article_tag"}, "0"},
+      {"another day is stored as posted", "/admin/article/edit/1", With(edited, {{"publish_time", "2021-03-06"}}),
+       302, "2,3", {"INSERT INTO article_tag", "DELETE FROM article_tag"}, "1", "2021-03-06 00:00:00"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     ASSERT_TRUE(database_->Exec("DELETE FROM article_tag WHERE article_id = 1; "
-                                "INSERT INTO article_tag VALUES (1, 1), (1, 2)").has_value());
+                                "INSERT INTO article_tag VALUES (1, 1), (1, 2); "
+                                "UPDATE article SET publish_time = '2021-03-05 14:30:00' WHERE id = 1").has_value());
     Page("/");
     testnet::Response answer;
     auto statements = StatementsDuring([&] { answer = AdminPost(c.path, c.fields); });
@@ -203,7 +207,7 @@ TEST_F(AdminArticlesTest, EditSavesByActionAndUpdatesOnlyTheTagDifferences) {
     EXPECT_EQ(order, c.order);
     EXPECT_EQ(Scalar("SELECT CONCAT_WS('|', title, is_active, image, COALESCE(preview_text, 'NULL'), publish_time) "
                      "FROM article WHERE id = 1"),
-              "Первая, правка|" + c.active + "|/img/e.png|NULL|2021-03-05 00:00:00");
+              "Первая, правка|" + c.active + "|/img/e.png|NULL|" + c.stored_time);
     EXPECT_GT(PublicStatements("/"), 0) << "the cache was not emptied";
   }
 }

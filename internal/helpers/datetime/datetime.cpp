@@ -165,3 +165,15 @@ std::string FormatDateTimeRFC3339(Time t) {
 }
 
 }  // namespace helpers
+
+namespace helpers {
+
+std::string KeepTimeOfDay(std::string_view posted, std::string_view stored) {
+  constexpr size_t kDate = 10;  // "YYYY-MM-DD"
+  if (posted.size() == kDate && stored.size() > kDate && stored.starts_with(posted) && stored[kDate] == ' ') {
+    return std::string(stored);
+  }
+  return std::string(posted);
+}
+
+}  // namespace helpers

@@ -17,6 +17,11 @@ using Time = std::chrono::sys_seconds;
 // an error that quotes the text.
 errors::Result<Time> ParseDateTime(std::string_view text);
 
+// The stored publication time when `posted` names the day it already has
+// ("2021-03-05" and "2021-03-05 14:30:00"), so that correcting an article
+// keeps its time of day; otherwise what was posted, unchanged.
+std::string KeepTimeOfDay(std::string_view posted, std::string_view stored);
+
 // "5 марта 2021": day without a leading zero, month in the genitive, year.
 std::string FormatDateStr(Time t);
 

@@ -50,9 +50,10 @@ errors::Result<std::vector<int64_t>> ParseTagIDs(std::span<const std::string> ta
   return ids;
 }
 
-errors::Result<> FlushAndRedirect(http::Context& ctx, interfaces::ICache& cache, std::string_view location) {
-  cache.FlushAll();
-  return ctx.Redirect(location);
+errors::Result<bool> StoreChange(const interfaces::IApp& app, const http::Context& ctx, const sql::ChangeFn& change) {
+  sql::ChangeEnd end = app.GetDBService().Change(ctx, kChangeLock, change);
+  if (end.maybe_committed || (end.committed && *end.committed)) app.GetCacheService().FlushAll();
+  return end.committed;
 }
 
 }  // namespace handler::admin

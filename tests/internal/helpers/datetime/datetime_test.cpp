@@ -143,4 +143,20 @@ TEST(FormatDateTimeRFC3339, WritesTheStoredMomentInUtc) {
   tzset();
 }
 
+TEST(KeepTimeOfDay, OnlyThePostedStoredDayKeepsItsTime) {
+  struct Case {
+    std::string_view posted, stored, kept;
+  };
+  const Case cases[] = {
+      {"2021-03-05", "2021-03-05 14:30:00", "2021-03-05 14:30:00"},
+      {"2021-03-06", "2021-03-05 14:30:00", "2021-03-06"},
+      {"2021-03-05", "2021-03-05", "2021-03-05"},
+      {"2021-03-0", "2021-03-05 14:30:00", "2021-03-0"},
+      {"2021-03-05 09:00:00", "2021-03-05 14:30:00", "2021-03-05 09:00:00"},
+      {"", "2021-03-05 14:30:00", ""},
+      {"2021-03-05", "2021-03-05T14:30:00", "2021-03-05"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(helpers::KeepTimeOfDay(c.posted, c.stored), c.kept) << c.posted << " / " << c.stored;
+}
+
 }  // namespace

@@ -1,45 +1,38 @@
-#include "internal/dto/view_fields.h"
 #include "internal/mapper/article/article_form_mapping.h"
 #include "internal/mapper/tag/tag_dto.h"
 #include "internal/services/handler/admin/article/article.h"
-#include "internal/services/handler/admin/article/posted_article.h"
+#include "internal/services/handler/admin/article/article_flow.h"
+#include "internal/services/handler/admin/saved_notice.h"
 
 namespace handler::admin {
 
 http::Handler AddArticleHandler(const interfaces::IApp& app) {
   return [&app](http::Context& ctx) -> errors::Result<> {
-    auto checker = MakeFormChecker();
-    if (!checker) return errors::Fail(checker.error());
-    ErrorMap validateErrors;
-    models::ArticleForm form;
+    return InOneHandOver(ctx, [&]() -> errors::Result<> {
+      auto checker = MakeFormChecker();
+      if (!checker) return errors::Fail(checker.error());
+      auto tags = app.GetTagRepository().GetAll(ctx);
+      if (!tags) return errors::Fail(tags.error());
+      auto shownTags = mapper::ConvertTagModelsToDTO(*tags);
 
-    auto tags = app.GetTagRepository().GetAll(ctx);
-    if (!tags) return errors::Fail(tags.error());
-    auto shownTags = mapper::ConvertTagModelsToDTO(*tags);
-
-    if (ctx.GetMethod() == http::Method::Post) {
-      auto posted = ReadPostedArticle(ctx, app.GetArticleRepository(), *checker, form, std::nullopt);
-      if (!posted) return errors::Fail(posted.error());
-      validateErrors = std::move(posted->errors);
-
-      if (validateErrors.empty()) {
-        auto id = app.GetArticleRepository().Add(ctx, mapper::ConvertArticleFormToModel(form));
+      std::vector<int64_t> tagIDs;
+      int64_t storedID = 0;
+      auto flow = ArticleFlow(app, "Добавление статьи", std::nullopt, tagIDs, shownTags, false);
+      // The article, then its links, in one change.
+      flow.save = [&](const context::Context& tx, const models::ArticleForm& form) -> errors::Result<> {
+        auto id = app.GetArticleRepository().Add(tx, mapper::ConvertArticleFormToModel(form));
         if (!id) return errors::Fail(id.error());
-        if (!posted->tagIDs.empty()) {
-          if (auto linked = app.GetArticleTagRepository().Add(ctx, *id, posted->tagIDs); !linked) return linked;
-        }
-        return FlushAndRedirect(ctx, app.GetCacheService(), "/admin");
-      }
-    }
-
-    dto::PageData data;
-    data.Set("form", std::cref(form))
-        .Set("errors", std::move(validateErrors))
-        .Set("tags", std::move(shownTags))
-        .Set("section", "article")
-        .Set("title", "Добавление статьи")
-        .Set("show_apply", false);
-    return ctx.Render("admin/article_edit", data, "admin/_layout");
+        storedID = *id;
+        if (tagIDs.empty()) return {};
+        return app.GetArticleTagRepository().Add(tx, *id, tagIDs);
+      };
+      flow.saved = [&](http::Context& ctx, const models::ArticleForm&, const form::Values&) -> errors::Result<bool> {
+        MarkSaved(ctx, SavedKind::Article, storedID);
+        if (auto sent = ctx.Redirect("/admin"); !sent) return errors::Fail(sent.error());
+        return true;
+      };
+      return FormPage(ctx, app, *checker, flow, std::optional<models::ArticleForm>(std::in_place));
+    });
   };
 }
 

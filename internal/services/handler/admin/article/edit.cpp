@@ -1,10 +1,11 @@
 #include <unordered_set>
 
-#include "internal/dto/view_fields.h"
+#include "internal/helpers/datetime/datetime.h"
 #include "internal/mapper/article/article_form_mapping.h"
 #include "internal/mapper/tag/tag_dto.h"
 #include "internal/services/handler/admin/article/article.h"
-#include "internal/services/handler/admin/article/posted_article.h"
+#include "internal/services/handler/admin/article/article_flow.h"
+#include "internal/services/handler/admin/saved_notice.h"
 #include "internal/services/handler/cached_page.h"
 #include "lib/sql/db.h"
 
@@ -39,59 +40,67 @@ TagChanges Differences(const std::vector<models::Tag>& old_tags, const std::vect
   return changes;
 }
 
+// The article row, then its links as the change finds them: what is added
+// and removed is decided under the lock, so concurrent saves never link a
+// tag twice. A posted date that is the stored day keeps the stored time.
+errors::Result<> SaveArticle(const interfaces::IApp& app, const context::Context& tx, const models::ArticleForm& form,
+                             const std::vector<int64_t>& tagIDs) {
+  const auto& articles = app.GetArticleRepository();
+  auto stored = articles.GetByID(tx, form.ID);
+  if (!stored) return errors::Fail(stored.error());
+  auto oldTags = app.GetTagRepository().GetByArticleID(tx, form.ID);
+  if (!oldTags) return errors::Fail(oldTags.error());
+  models::Article article = mapper::ConvertArticleFormToModel(form);
+  article.PublishTime = helpers::KeepTimeOfDay(form.PublishTime, stored->PublishTime);
+  if (auto updated = articles.Update(tx, article); !updated) return updated;
+  TagChanges changes = Differences(*oldTags, tagIDs, form.ActiveTags);
+  const auto& links = app.GetArticleTagRepository();
+  if (!changes.add.empty()) {
+    if (auto added = links.Add(tx, form.ID, changes.add); !added) return added;
+  }
+  if (!changes.remove.empty()) return links.Delete(tx, form.ID, changes.remove);
+  return {};
+}
+
 }  // namespace
 
 http::Handler EditArticleHandler(const interfaces::IApp& app) {
   return [&app](http::Context& ctx) -> errors::Result<> {
-    auto checker = MakeFormChecker();
-    if (!checker) return errors::Fail(checker.error());
-    ErrorMap validateErrors;
+    return InOneHandOver(ctx, [&]() -> errors::Result<> {
+      auto checker = MakeFormChecker();
+      if (!checker) return errors::Fail(checker.error());
+      auto id = RouteID(ctx);
+      if (!id) return errors::Fail(id.error());
+      auto article = app.GetArticleRepository().GetByID(ctx, *id);
+      if (!article) return errors::Fail(article.error() == sql::ErrNoRows ? NotFound() : article.error());
 
-    auto id = RouteID(ctx);
-    if (!id) return errors::Fail(id.error());
-    const auto& articles = app.GetArticleRepository();
-    auto article = articles.GetByID(ctx, *id);
-    if (!article) return errors::Fail(article.error() == sql::ErrNoRows ? NotFound() : article.error());
-    auto oldTags = app.GetTagRepository().GetByArticleID(ctx, *id);
-    if (!oldTags) return errors::Fail(oldTags.error());
-    auto tags = app.GetTagRepository().GetAll(ctx);
-    if (!tags) return errors::Fail(tags.error());
-    auto shownTags = mapper::ConvertTagModelsToDTO(*tags);
-
-    std::optional<models::ArticleForm> form;
-    if (ctx.GetMethod() == http::Method::Get) {
-      auto stored = mapper::ConvertArticleModelToForm(std::move(*article), *oldTags);
-      if (!stored) return errors::Fail(stored.error());
-      form = std::move(*stored);
-    } else if (ctx.GetMethod() == http::Method::Post) {
-      form.emplace();
-      auto posted = ReadPostedArticle(ctx, articles, *checker, *form, *id);
-      if (!posted) return errors::Fail(posted.error());
-      validateErrors = std::move(posted->errors);
-
-      if (validateErrors.empty()) {
-        if (auto updated = articles.Update(ctx, mapper::ConvertArticleFormToModel(*form)); !updated) return updated;
-        TagChanges changes = Differences(*oldTags, posted->tagIDs, form->ActiveTags);
-        const auto& links = app.GetArticleTagRepository();
-        if (!changes.add.empty()) {
-          if (auto added = links.Add(ctx, *id, changes.add); !added) return added;
-        }
-        if (!changes.remove.empty()) {
-          if (auto removed = links.Delete(ctx, *id, changes.remove); !removed) return removed;
-        }
-        app.GetCacheService().FlushAll();
-        if (SavesAndLeaves(ctx, posted->values)) return ctx.Redirect("/admin");
+      std::optional<models::ArticleForm> form;
+      if (ctx.GetMethod() == http::Method::Get) {
+        auto oldTags = app.GetTagRepository().GetByArticleID(ctx, *id);
+        if (!oldTags) return errors::Fail(oldTags.error());
+        auto stored = mapper::ConvertArticleModelToForm(std::move(*article), *oldTags);
+        if (!stored) return errors::Fail(stored.error());
+        form = std::move(*stored);
+      } else if (ctx.GetMethod() == http::Method::Post) {
+        form.emplace();
       }
-    }
+      auto tags = app.GetTagRepository().GetAll(ctx);
+      if (!tags) return errors::Fail(tags.error());
+      auto shownTags = mapper::ConvertTagModelsToDTO(*tags);
 
-    dto::PageData data;
-    if (form) data.Set("form", std::cref(*form));
-    data.Set("errors", std::move(validateErrors))
-        .Set("tags", std::move(shownTags))
-        .Set("show_apply", true)
-        .Set("section", "article")
-        .Set("title", "Редактирование статьи");
-    return ctx.Render("admin/article_edit", data, "admin/_layout");
+      std::vector<int64_t> tagIDs;
+      auto flow = ArticleFlow(app, "Редактирование статьи", *id, tagIDs, shownTags, true);
+      flow.save = [&](const context::Context& tx, const models::ArticleForm& posted) {
+        return SaveArticle(app, tx, posted, tagIDs);
+      };
+      flow.saved = [&](http::Context& ctx, const models::ArticleForm&, const form::Values& posted) -> errors::Result<bool> {
+        if (!SavesAndLeaves(ctx, posted)) return false;
+        MarkSaved(ctx, SavedKind::Article, *id);
+        if (auto sent = ctx.Redirect("/admin"); !sent) return errors::Fail(sent.error());
+        return true;
+      };
+      return FormPage(ctx, app, *checker, flow, std::move(form));
+    });
   };
 }
 

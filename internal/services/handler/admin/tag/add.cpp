@@ -5,9 +5,11 @@ namespace handler::admin {
 
 http::Handler AddTagHandler(const interfaces::IApp& app) {
   return [&app](http::Context& ctx) -> errors::Result<> {
-    auto checker = MakeFormChecker();
-    if (!checker) return errors::Fail(checker.error());
-    return TagFormPage(ctx, app, *checker, models::TagForm{}, std::nullopt, "Добавление тега");
+    return InOneHandOver(ctx, [&]() -> errors::Result<> {
+      auto checker = MakeFormChecker();
+      if (!checker) return errors::Fail(checker.error());
+      return TagFormPage(ctx, app, *checker, models::TagForm{}, std::nullopt, "Добавление тега");
+    });
   };
 }
 

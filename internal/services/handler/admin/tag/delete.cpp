@@ -9,21 +9,27 @@ namespace handler::admin {
 // only warns. An unknown id is an internal failure.
 http::Handler DeleteTagHandler(const interfaces::IApp& app) {
   return [&app](http::Context& ctx) -> errors::Result<> {
-    auto id = RouteID(ctx);
-    if (!id) return errors::Fail(id.error());
-    const auto& tags = app.GetTagRepository();
-    auto tag = tags.GetByID(ctx, *id);
-    if (!tag) return errors::Fail(tag.error());
-    auto used = tags.IsUsed(ctx, *id);
-    if (!used) return errors::Fail(used.error());
+    return InOneHandOver(ctx, [&]() -> errors::Result<> {
+      auto id = RouteID(ctx);
+      if (!id) return errors::Fail(id.error());
+      const auto& tags = app.GetTagRepository();
+      auto tag = tags.GetByID(ctx, *id);
+      if (!tag) return errors::Fail(tag.error());
+      auto used = tags.IsUsed(ctx, *id);
+      if (!used) return errors::Fail(used.error());
 
-    if (ctx.GetMethod() == http::Method::Post) {
-      if (auto deleted = tags.Delete(ctx, *id); !deleted) return deleted;
-      return FlushAndRedirect(ctx, app.GetCacheService(), "/admin/tag");
-    }
-    dto::PageData data;
-    data.Set("tag", std::move(tag->Tag)).Set("used", *used).Set("section", "tag");
-    return ctx.Render("admin/tag_delete", data, "admin/_layout");
+      if (ctx.GetMethod() == http::Method::Post) {
+        auto deleted = StoreChange(app, ctx, [&](const context::Context& tx) -> errors::Result<bool> {
+          if (auto done = tags.Delete(tx, *id); !done) return errors::Fail(done.error());
+          return true;
+        });
+        if (!deleted) return errors::Fail(deleted.error());
+        return ctx.Redirect("/admin/tag");
+      }
+      dto::PageData data;
+      data.Set("tag", std::move(tag->Tag)).Set("used", *used).Set("section", "tag");
+      return ctx.Render("admin/tag_delete", data, "admin/_layout");
+    });
   };
 }
 
