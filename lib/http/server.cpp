@@ -244,6 +244,7 @@ struct Server::Impl {
   std::unique_ptr<asio::thread_pool> blocking_pool;  // Context::Blocking work: database calls
   std::unique_ptr<tcp::acceptor> acceptor;
   std::atomic<size_t> connections{0};
+  std::atomic<uint64_t> hand_overs{0};  // Context::Blocking work sent to the blocking threads
   std::atomic<bool> stopping{false};
   std::vector<asio::executor_work_guard<asio::io_context::executor_type>> keep_running;
 
@@ -347,6 +348,7 @@ class Session final : public Exchange {
       fn(arg);
       return;
     }
+    server_.hand_overs.fetch_add(1, std::memory_order_relaxed);
     // The loop keeps running while the work is away, even when stopping.
     auto busy = asio::make_work_guard(socket_.get_executor());
     std::exception_ptr failure;
@@ -722,6 +724,8 @@ void Server::Static(std::string_view prefix, std::string root) {
 }
 
 void Server::UseRecovery() { impl_->pipeline.recover = true; }
+
+uint64_t Server::BlockingHandOvers() const { return impl_->hand_overs.load(std::memory_order_relaxed); }
 
 errors::Result<uint16_t> Server::Bind(std::string_view address) {
   size_t colon = address.rfind(':');

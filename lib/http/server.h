@@ -75,6 +75,11 @@ class Server {
   // request's error, so the process keeps serving.
   void UseRecovery();
 
+  // How many times requests have sent blocking work (Context::Blocking) to
+  // the blocking threads; work asked for from there runs in place and is
+  // not counted.
+  uint64_t BlockingHandOvers() const;
+
   // Binds ":port" or "host:port" (IPv4; an empty host is every address, an
   // empty port lets the system choose) and returns the bound port.
   errors::Result<uint16_t> Bind(std::string_view address);

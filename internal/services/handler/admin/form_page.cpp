@@ -50,10 +50,22 @@ errors::Result<std::vector<int64_t>> ParseTagIDs(std::span<const std::string> ta
   return ids;
 }
 
-errors::Result<bool> StoreChange(const interfaces::IApp& app, const http::Context& ctx, const sql::ChangeFn& change) {
-  sql::ChangeEnd end = app.GetDBService().Change(ctx, kChangeLock, change);
-  if (end.maybe_committed || (end.committed && *end.committed)) app.GetCacheService().FlushAll();
-  return end.committed;
+errors::Result<bool> StoreChange(const interfaces::IApp& app, const http::Context& ctx, const sql::ChangeFn& change,
+                                 const LandedFn& landed) {
+  sql::DB& db = app.GetDBService();
+  sql::ChangeEnd end = db.Change(ctx, kChangeLock, change);
+  if (!end.maybe_committed) {
+    if (end.committed && *end.committed) app.GetCacheService().FlushAll();
+    return end.committed;
+  }
+  app.GetCacheService().FlushAll();
+  errors::Result<bool> stored = false;
+  sql::ChangeEnd look = db.Change(ctx, kChangeLock, [&](const context::Context& tx) -> errors::Result<bool> {
+    stored = landed(tx);
+    return false;
+  });
+  if (look.committed && stored && *stored) return true;
+  return end.committed;  // the lost COMMIT's error
 }
 
 }  // namespace handler::admin

@@ -70,11 +70,17 @@ errors::Result<std::vector<int64_t>> ParseTagIDs(std::span<const std::string> ta
 // interleave, in this process or another on the same database.
 inline constexpr std::string_view kChangeLock = "blog-admin-change";
 
+// Whether a change is stored, read under the change lock.
+using LandedFn = std::function<errors::Result<bool>(const context::Context& tx)>;
+
 // Runs `change` as one transaction under kChangeLock and empties the page
-// cache once it committed, or when it may have (its COMMIT's answer was
-// lost). Gives whether it committed, or why it failed; nothing of a failed
-// change is stored.
-errors::Result<bool> StoreChange(const interfaces::IApp& app, const http::Context& ctx, const sql::ChangeFn& change);
+// cache once it committed, or when it may have. Gives whether it committed,
+// or why it failed; nothing of a failed change is stored. When the answer to
+// its COMMIT was lost, `landed` tells: it runs once the lost change's own
+// connection has ended (its lock is free again), so it sees the change
+// stored or not, for good.
+errors::Result<bool> StoreChange(const interfaces::IApp& app, const http::Context& ctx, const sql::ChangeFn& change,
+                                 const LandedFn& landed);
 
 // Runs the whole request as one piece of blocking work: its statements, one
 // after another, cost the I/O thread one hand-over.
@@ -103,6 +109,8 @@ struct FormFlow {
   std::function<errors::Result<>(Form& form)> read_posted;
   // Stores a valid form inside the change, with the change's context.
   std::function<errors::Result<>(const context::Context& tx, const Form& form)> save;
+  // Whether what `save` stored is there.
+  std::function<errors::Result<bool>(const context::Context& tx, const Form& form)> landed;
   // After a committed save: answers the request (true), or asks for the
   // form to be shown again (false).
   std::function<errors::Result<bool>(http::Context& ctx, const Form& form, const form::Values& posted)> saved;
@@ -139,7 +147,7 @@ errors::Result<> FormPage(http::Context& ctx, const interfaces::IApp& app, const
         if ((taken = url_taken(tx))) return false;
         if (auto saved = flow.save(tx, *form); !saved) return errors::Fail(saved.error());
         return true;
-      });
+      }, [&](const context::Context& tx) { return flow.landed(tx, *form); });
       if (!stored) return errors::Fail(stored.error());
       if (taken) {
         errors[std::string(flow.url_key)] = flow.url_taken;

@@ -3,6 +3,7 @@
 #include "internal/services/handler/admin/article/article.h"
 #include "internal/services/handler/admin/article/article_flow.h"
 #include "internal/services/handler/admin/saved_notice.h"
+#include "lib/sql/db.h"
 
 namespace handler::admin {
 
@@ -25,6 +26,13 @@ http::Handler AddArticleHandler(const interfaces::IApp& app) {
         storedID = *id;
         if (tagIDs.empty()) return {};
         return app.GetArticleTagRepository().Add(tx, *id, tagIDs);
+      };
+      // Under the lock, the one article with the URL is the new one.
+      flow.landed = [&](const context::Context& tx, const models::ArticleForm& form) -> errors::Result<bool> {
+        auto found = app.GetArticleRepository().GetByURL(tx, form.URL);
+        if (!found) return found.error() == sql::ErrNoRows ? errors::Result<bool>(false) : errors::Fail(found.error());
+        storedID = found->ID;
+        return true;
       };
       flow.saved = [&](http::Context& ctx, const models::ArticleForm&, const form::Values&) -> errors::Result<bool> {
         MarkSaved(ctx, SavedKind::Article, storedID);

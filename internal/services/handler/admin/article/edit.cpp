@@ -43,8 +43,9 @@ TagChanges Differences(const std::vector<models::Tag>& old_tags, const std::vect
 // The article row, then its links as the change finds them: what is added
 // and removed is decided under the lock, so concurrent saves never link a
 // tag twice. A posted date that is the stored day keeps the stored time.
+// The row as written goes to `written`.
 errors::Result<> SaveArticle(const interfaces::IApp& app, const context::Context& tx, const models::ArticleForm& form,
-                             const std::vector<int64_t>& tagIDs) {
+                             const std::vector<int64_t>& tagIDs, models::Article& written) {
   const auto& articles = app.GetArticleRepository();
   auto stored = articles.GetByID(tx, form.ID);
   if (!stored) return errors::Fail(stored.error());
@@ -53,6 +54,7 @@ errors::Result<> SaveArticle(const interfaces::IApp& app, const context::Context
   models::Article article = mapper::ConvertArticleFormToModel(form);
   article.PublishTime = helpers::KeepTimeOfDay(form.PublishTime, stored->PublishTime);
   if (auto updated = articles.Update(tx, article); !updated) return updated;
+  written = article;
   TagChanges changes = Differences(*oldTags, tagIDs, form.ActiveTags);
   const auto& links = app.GetArticleTagRepository();
   if (!changes.add.empty()) {
@@ -60,6 +62,21 @@ errors::Result<> SaveArticle(const interfaces::IApp& app, const context::Context
   }
   if (!changes.remove.empty()) return links.Delete(tx, form.ID, changes.remove);
   return {};
+}
+
+// Whether the article holds `written` and exactly the tags `tagIDs`.
+errors::Result<bool> ArticleStored(const interfaces::IApp& app, const context::Context& tx,
+                                   const models::Article& written, const std::vector<int64_t>& tagIDs) {
+  auto stored = app.GetArticleRepository().GetByID(tx, written.ID);
+  if (!stored) return errors::Fail(stored.error());
+  auto tags = app.GetTagRepository().GetByArticleID(tx, written.ID);
+  if (!tags) return errors::Fail(tags.error());
+  // A date alone is stored as its midnight.
+  const bool same_time = stored->PublishTime.starts_with(written.PublishTime);
+  stored->PublishTime = written.PublishTime;
+  std::unordered_set<int64_t> linked, posted(tagIDs.begin(), tagIDs.end());
+  for (const models::Tag& tag : *tags) linked.insert(tag.ID);
+  return same_time && *stored == written && linked == posted;
 }
 
 }  // namespace
@@ -90,8 +107,12 @@ http::Handler EditArticleHandler(const interfaces::IApp& app) {
 
       std::vector<int64_t> tagIDs;
       auto flow = ArticleFlow(app, "Редактирование статьи", *id, tagIDs, shownTags, true);
+      models::Article written;
       flow.save = [&](const context::Context& tx, const models::ArticleForm& posted) {
-        return SaveArticle(app, tx, posted, tagIDs);
+        return SaveArticle(app, tx, posted, tagIDs, written);
+      };
+      flow.landed = [&](const context::Context& tx, const models::ArticleForm&) {
+        return ArticleStored(app, tx, written, tagIDs);
       };
       flow.saved = [&](http::Context& ctx, const models::ArticleForm&, const form::Values& posted) -> errors::Result<bool> {
         if (!SavesAndLeaves(ctx, posted)) return false;

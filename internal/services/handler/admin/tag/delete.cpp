@@ -1,6 +1,7 @@
 #include "internal/dto/page_data.h"
 #include "internal/services/handler/admin/form_page.h"
 #include "internal/services/handler/admin/tag/tag.h"
+#include "lib/sql/db.h"
 #include "lib/view/value.h"
 
 namespace handler::admin {
@@ -22,6 +23,11 @@ http::Handler DeleteTagHandler(const interfaces::IApp& app) {
         auto deleted = StoreChange(app, ctx, [&](const context::Context& tx) -> errors::Result<bool> {
           if (auto done = tags.Delete(tx, *id); !done) return errors::Fail(done.error());
           return true;
+        }, [&](const context::Context& tx) -> errors::Result<bool> {
+          auto found = tags.GetByID(tx, *id);
+          if (found) return false;
+          if (found.error() == sql::ErrNoRows) return true;
+          return errors::Fail(found.error());
         });
         if (!deleted) return errors::Fail(deleted.error());
         return ctx.Redirect("/admin/tag");

@@ -2,6 +2,7 @@
 
 #include "internal/mapper/tag/tag_form_mapping.h"
 #include "internal/services/handler/admin/saved_notice.h"
+#include "lib/sql/db.h"
 
 namespace handler::admin {
 
@@ -30,6 +31,13 @@ errors::Result<> TagFormPage(http::Context& ctx, const interfaces::IApp& app, co
     if (!found) return errors::Fail(found.error());
     savedID = found->ID;
     return {};
+  };
+  flow.landed = [&](const context::Context& tx, const models::TagForm& posted) -> errors::Result<bool> {
+    auto found = tags.GetByURL(tx, posted.URL);
+    if (!found) return found.error() == sql::ErrNoRows ? errors::Result<bool>(false) : errors::Fail(found.error());
+    if (stored_id && (found->ID != *stored_id || found->Tag != posted.Tag)) return false;
+    savedID = found->ID;
+    return true;
   };
   flow.saved = [&](http::Context& ctx, const models::TagForm&, const form::Values&) -> errors::Result<bool> {
     MarkSaved(ctx, SavedKind::Tag, savedID);
