@@ -30,9 +30,13 @@ namespace handler_test {
 class InProcessBlog final : public interfaces::IApp {
  public:
   // `cache_bytes` bounds the page cache; 0 keeps nothing, so every request
-  // builds and renders its page afresh.
+  // builds and renders its page afresh. With `admin`, the administration
+  // area is there for kAdminUser and kAdminPassword.
+  static constexpr const char* kAdminUser = "author";
+  static constexpr const char* kAdminPassword = "in-process";
   static errors::Result<std::unique_ptr<InProcessBlog>> Start(const testdb::Database& database, interfaces::Clock clock,
-                                                              std::size_t cache_bytes = cache::kDefaultMaxBytes) {
+                                                              std::size_t cache_bytes = cache::kDefaultMaxBytes,
+                                                              bool admin = false) {
     std::unique_ptr<InProcessBlog> blog(new InProcessBlog());
     const testdb::Server& server = database.GetServer();
     blog->env_.dbHost = server.host;
@@ -41,6 +45,10 @@ class InProcessBlog final : public interfaces::IApp {
     blog->env_.dbPassword = server.password;
     blog->env_.dbName = database.Name();
     blog->env_.siteURL = "http://blog.test";
+    if (admin) {
+      blog->env_.adminUser = kAdminUser;
+      blog->env_.adminPassword = kAdminPassword;
+    }
     blog->clock_ = std::move(clock);
     auto db = db::Init(blog->env_);
     if (!db) return errors::Fail(db.error());
