@@ -1,14 +1,11 @@
 // Many failing requests at once while the mail server accepts and never
-// answers: each request waits for its own report only, however many fail
-// together, and pages from the cache keep coming at once meanwhile.
+// answers: each request whose report is mailed waits for its own report only,
+// however many fail together; those past the limits on reports are answered
+// at once; and pages from the cache keep coming at once meanwhile.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
-#include <cstdio>
-#include <cstdlib>
-#include <filesystem>
 #include <future>
 #include <iostream>
 #include <memory>
@@ -16,19 +13,9 @@
 #include <thread>
 #include <vector>
 
-#include "internal/interfaces/app.h"
-#include "internal/repositories/article/article_repository.h"
-#include "internal/repositories/article_tag/article_tag_repository.h"
-#include "internal/repositories/tag/tag_repository.h"
-#include "internal/services/cache/cache.h"
-#include "internal/services/config/config.h"
-#include "internal/services/db/db.h"
-#include "internal/services/mailer/mailer.h"
-#include "internal/services/router/router.h"
-#include "lib/http/server.h"
-#include "lib/sql/db.h"
-#include "tests/support/db/database.h"
-#include "tests/support/env/fake_env.h"
+#include "internal/services/config/report_limiter.h"
+#include "tests/app/captured_stderr.h"
+#include "tests/app/reporting_blog.h"
 #include "tests/support/net/http_client.h"
 #include "tests/support/smtp/test_servers.h"
 
@@ -38,120 +25,34 @@ using Clock = std::chrono::steady_clock;
 using std::chrono::milliseconds;
 
 constexpr milliseconds kMailLimit{2000};
-constexpr int kFailing = 100;
+constexpr int kFailing = 100;  // half of each kind: more than are mailed of a kind per window
+static_assert(kFailing / 2 > config::kReportsAlikePerWindow && kFailing <= config::kReportsPerWindow);
+constexpr int kMailed = 2 * config::kReportsAlikePerWindow;
 
 milliseconds Since(Clock::time_point start) {
   return std::chrono::duration_cast<milliseconds>(Clock::now() - start);
 }
 
-// The blog's parts wired as start-up wires them, here in the test's process
-// so that its mailer can have short time limits.
-struct Blog final : interfaces::IApp {
-  sql::DB& GetDBService() const override { return *db; }
-  const interfaces::IEnv& GetEnvService() const override { return env; }
-  interfaces::ICache& GetCacheService() const override { return *cache; }
-  const interfaces::Clock& GetClock() const override { return clock; }
-  const interfaces::IMailer& GetMailerService() const override { return *mailer; }
-  const interfaces::IArticleRepository& GetArticleRepository() const override { return *articles; }
-  const interfaces::ITagRepository& GetTagRepository() const override { return *tags; }
-  const interfaces::IArticleTagRepository& GetArticleTagRepository() const override { return *links; }
-  http::Server& GetServer() const override { return *server; }
-
-  testenv::FakeEnv env;
-  interfaces::Clock clock = interfaces::SystemTime;
-  std::shared_ptr<sql::DB> db;
-  std::unique_ptr<interfaces::ICache> cache;
-  std::unique_ptr<interfaces::IMailer> mailer;
-  std::unique_ptr<interfaces::IArticleRepository> articles;
-  std::unique_ptr<interfaces::ITagRepository> tags;
-  std::unique_ptr<interfaces::IArticleTagRepository> links;
-  std::unique_ptr<http::Server> server;  // last: it goes first
-};
-
-// What the process writes on standard error between Start and Stop.
-class CapturedStderr {
- public:
-  CapturedStderr() : file_(std::tmpfile()), saved_(dup(STDERR_FILENO)) { dup2(fileno(file_), STDERR_FILENO); }
-  ~CapturedStderr() { Stop(); }
-
-  std::string Stop() {
-    if (saved_ >= 0) {
-      dup2(saved_, STDERR_FILENO);
-      close(saved_);
-      saved_ = -1;
-      std::rewind(file_);
-      for (int c; (c = std::fgetc(file_)) != EOF;) text_ += static_cast<char>(c);
-      std::fclose(file_);
-    }
-    return text_;
-  }
-
- private:
-  std::FILE* file_;
-  int saved_;
-  std::string text_;
-};
-
 class ReportFloodTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    const char* root = std::getenv("TEST_REPO_ROOT");
-    ASSERT_NE(root, nullptr) << "TEST_REPO_ROOT is unset: run the suite through scripts/test";
-    previous_ = std::filesystem::current_path();
-    std::filesystem::current_path(std::filesystem::path(root) / "cmd" / "app");  // where the templates resolve
-
-    auto database = testdb::Database::Create();
-    ASSERT_TRUE(database.has_value()) << database.error().Message();
-    database_ = std::move(*database);
-    const testdb::Server& server = database_->GetServer();
-    blog_.env.dbHost = server.host;
-    blog_.env.dbPort = server.port;
-    blog_.env.dbUser = server.user;
-    blog_.env.dbPassword = server.password;
-    blog_.env.dbName = database_->Name();
-    blog_.env.smtpHost = "127.0.0.1";
-    blog_.env.smtpPort = silent_.Port();
-    blog_.env.smtpUser = "blog@example.test";
-    blog_.env.smtpPassword = "secret";
-    blog_.env.adminEmail = "admin@example.test";
-
-    auto db = db::Init(blog_.env);
-    ASSERT_TRUE(db.has_value()) << db.error().Message();
-    blog_.db = std::move(*db);
-    blog_.articles = repositories::NewArticleRepository(blog_.db);
-    blog_.tags = repositories::NewTagRepository(blog_.db);
-    blog_.links = repositories::NewArticleTagRepository(blog_.db);
-    blog_.cache = cache::Init();
-    smtp::Options limits;
-    limits.connectTimeout = kMailLimit;
-    limits.replyTimeout = kMailLimit;
-    blog_.mailer = mailer::Init(blog_.env, limits);
-
-    http::Settings settings = config::Init(blog_);
-    settings.io_threads = 2;
-    blog_.server = std::make_unique<http::Server>(std::move(settings));
-    router::ApplyRoutes(blog_);
-    blog_.server->UseRecovery();
-    auto port = blog_.server->Bind("127.0.0.1:0");
-    ASSERT_TRUE(port.has_value()) << port.error().Message();
-    port_ = *port;
-    serving_ = std::thread([this] { (void)blog_.server->Serve(); });
-  }
-
-  void TearDown() override {
-    if (serving_.joinable()) {
-      blog_.server->Stop();
-      serving_.join();
-    }
-    if (!previous_.empty()) std::filesystem::current_path(previous_);
+    apptest::ReportingOptions options;
+    options.smtpHost = "127.0.0.1";
+    options.smtpPort = silent_.Port();
+    options.smtpUser = "blog@example.test";
+    options.smtpPassword = "secret";
+    options.adminEmail = "admin@example.test";
+    options.mailLimits.connectTimeout = kMailLimit;
+    options.mailLimits.replyTimeout = kMailLimit;
+    auto blog = apptest::ReportingBlog::Start(options);
+    ASSERT_TRUE(blog.has_value()) << blog.error().Message();
+    blog_ = std::move(*blog);
+    port_ = blog_->Port();
   }
 
   smtptest::Listener silent_;  // accepts every connection, never says a word
-  std::unique_ptr<testdb::Database> database_;
-  Blog blog_;
+  std::unique_ptr<apptest::ReportingBlog> blog_;
   uint16_t port_ = 0;
-  std::thread serving_;
-  std::filesystem::path previous_;
 };
 
 struct Answer {
@@ -171,7 +72,7 @@ TEST_F(ReportFloodTest, EveryFailingRequestWaitsOnlyForItsOwnReport) {
       {"POST / HTTP/1.1\r\nHost: x\r\nContent-Length: 0\r\n\r\n", 405},  // refused by the chain
       {"GET / HTTP/1.1\r\nHost: x\r\nno colon here\r\n\r\n", 400},       // cannot be read at all
   };
-  CapturedStderr log;
+  apptest::CapturedStderr log;
   const Clock::time_point start = Clock::now();
   std::vector<std::future<Answer>> failing;
   for (int i = 0; i < kFailing; ++i) {
@@ -198,31 +99,35 @@ TEST_F(ReportFloodTest, EveryFailingRequestWaitsOnlyForItsOwnReport) {
     std::this_thread::sleep_for(milliseconds(10));
   }
 
-  milliseconds first = milliseconds::max(), last{0};
+  milliseconds last{0};
+  int waited = 0, atOnce = 0;
   for (int i = 0; i < kFailing; ++i) {
     Answer answer = failing[i].get();
     SCOPED_TRACE("request " + std::to_string(i));
     EXPECT_EQ(answer.status, failures[i % 2].status);
     EXPECT_TRUE(answer.errorPage);
-    first = std::min(first, answer.after);
+    if (answer.after >= kMailLimit) ++waited;
+    if (answer.after < kMailLimit / 2) ++atOnce;
     last = std::max(last, answer.after);
   }
   const std::string lines = log.Stop();
-  std::cout << "failing requests answered after " << first.count() << " to " << last.count()
-            << " ms; " << pages << " cached pages meanwhile, the slowest in " << slowestPage.count() << " ms\n";
+  std::cout << "failing requests: " << atOnce << " answered at once, " << waited
+            << " after their report's mail limit, the last after " << last.count() << " ms; " << pages
+            << " cached pages meanwhile, the slowest in " << slowestPage.count() << " ms\n";
 
-  // Each waited for its report to fail at the mail limit, and no longer.
-  EXPECT_GE(first, kMailLimit);
+  // A request whose report is mailed waits for it to fail at the mail limit,
+  // and no longer; one whose report is only counted does not wait at all.
+  EXPECT_EQ(waited, kMailed);
+  EXPECT_EQ(atOnce, kFailing - kMailed);
   EXPECT_LT(last, kMailLimit + milliseconds(1000));
   EXPECT_LT(slowestPage, milliseconds(100));
   EXPECT_GE(pages, 40);
-  size_t unsent = 0;
-  for (size_t at = 0; (at = lines.find("was not mailed: smtp: no reply from the server within 2 s\n", at)) !=
-                      std::string::npos;
-       ++at) {
-    ++unsent;
-  }
-  EXPECT_EQ(unsent, static_cast<size_t>(kFailing)) << lines;
+  EXPECT_EQ(apptest::Occurrences(lines, "was not mailed: smtp: no reply from the server within 2 s\n"),
+            static_cast<size_t>(kMailed))
+      << lines;
+  EXPECT_EQ(apptest::Occurrences(lines, "was counted, not mailed: more than 30 alike in a minute\n"),
+            static_cast<size_t>(kFailing - kMailed))
+      << lines;
 }
 
 }  // namespace

@@ -1,6 +1,9 @@
 #pragma once
 
+#include <chrono>
+
 #include "internal/interfaces/app.h"
+#include "internal/services/config/report_limiter.h"
 #include "lib/http/handler.h"
 #include "lib/http/server.h"
 
@@ -10,7 +13,12 @@ namespace config {
 http::Settings Init(const interfaces::IApp& app);
 
 // Turns every failed request into the error page and, for internal failures
-// with a text, an e-mail report to the administrator.
-http::ErrorHandler initErrorHandler(const interfaces::IApp& app);
+// with a text, an e-mail report to the administrator: at most
+// kReportsAlikePerWindow alike and kReportsPerWindow in all per
+// `reportWindow`, the rest counted and summed up in one mail at the window's
+// end. The handler, and every copy of it, shares one thread that mails those
+// summaries; it stops with the last copy.
+http::ErrorHandler initErrorHandler(const interfaces::IApp& app,
+                                    std::chrono::steady_clock::duration reportWindow = kReportWindow);
 
 }  // namespace config

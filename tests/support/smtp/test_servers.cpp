@@ -6,6 +6,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdlib>
 #include <filesystem>
@@ -58,32 +59,58 @@ std::string UniqueRecipient(const std::string& tag) {
   return tag + "-" + std::to_string(getpid()) + "-" + std::to_string(++counter) + "@example.test";
 }
 
+namespace {
+
+// The message of one stored envelope, when `recipient` is among its recipients.
+std::optional<Received> ReadIfFor(const std::filesystem::path& envelope, const std::string& recipient) {
+  Received received;
+  bool mine = false;
+  std::istringstream lines(ReadFile(envelope));
+  for (std::string line; std::getline(lines, line);) {
+    auto space = line.find(' ');
+    std::string key = line.substr(0, space);
+    std::string value = space == std::string::npos ? "" : line.substr(space + 1);
+    if (key == "mail_from") received.mailFrom = value;
+    if (key == "mail_option") received.mailOptions.push_back(value);
+    if (key == "rcpt_to") {
+      received.rcptTo.push_back(value);
+      mine = mine || value == recipient;
+    }
+    if (key == "auth_login") received.authLogin = value;
+  }
+  if (!mine) return std::nullopt;
+  auto eml = envelope;
+  eml.replace_extension().replace_extension(".eml");
+  received.bytes = ReadFile(eml);
+  return received;
+}
+
+}  // namespace
+
 std::optional<Received> FindMessage(const Servers& servers, const std::string& server, const std::string& recipient) {
   std::filesystem::path folder = std::filesystem::path(servers.dir) / server;
   for (const auto& entry : std::filesystem::directory_iterator(folder)) {
     if (entry.path().extension() != ".envelope") continue;
-    Received received;
-    bool mine = false;
-    std::istringstream lines(ReadFile(entry.path()));
-    for (std::string line; std::getline(lines, line);) {
-      auto space = line.find(' ');
-      std::string key = line.substr(0, space);
-      std::string value = space == std::string::npos ? "" : line.substr(space + 1);
-      if (key == "mail_from") received.mailFrom = value;
-      if (key == "mail_option") received.mailOptions.push_back(value);
-      if (key == "rcpt_to") {
-        received.rcptTo.push_back(value);
-        mine = mine || value == recipient;
-      }
-      if (key == "auth_login") received.authLogin = value;
-    }
-    if (!mine) continue;
-    auto eml = entry.path();
-    eml.replace_extension().replace_extension(".eml");
-    received.bytes = ReadFile(eml);
-    return received;
+    if (auto received = ReadIfFor(entry.path(), recipient)) return received;
   }
   return std::nullopt;
+}
+
+std::vector<Received> FindMessages(const Servers& servers, const std::string& server, const std::string& recipient) {
+  std::vector<std::filesystem::path> envelopes;
+  for (const auto& entry : std::filesystem::directory_iterator(std::filesystem::path(servers.dir) / server)) {
+    if (entry.path().extension() == ".envelope") envelopes.push_back(entry.path());
+  }
+  // Numbered in the order received, with at least four digits.
+  std::sort(envelopes.begin(), envelopes.end(), [](const auto& a, const auto& b) {
+    const std::string x = a.filename().string(), y = b.filename().string();
+    return x.size() != y.size() ? x.size() < y.size() : x < y;
+  });
+  std::vector<Received> found;
+  for (const auto& envelope : envelopes) {
+    if (auto received = ReadIfFor(envelope, recipient)) found.push_back(std::move(*received));
+  }
+  return found;
 }
 
 CommandLog::CommandLog(const Servers& servers, const std::string& server)

@@ -38,6 +38,8 @@ struct Received {
 };
 // The message that `server` ("plain", "tls", ...) received for `recipient`.
 std::optional<Received> FindMessage(const Servers& servers, const std::string& server, const std::string& recipient);
+// Every message that `server` received for `recipient`, in the order received.
+std::vector<Received> FindMessages(const Servers& servers, const std::string& server, const std::string& recipient);
 
 // The commands a server logs from the moment this object is made on: lines
 // "0 EHLO" / "1 AUTH" (1: over TLS), "0 CONNECT" for a new connection and

@@ -1,0 +1,59 @@
+#include "internal/services/config/report_sender.h"
+
+#include <vector>
+
+#include "internal/services/config/report_text.h"
+#include "lib/log/log.h"
+
+namespace config {
+
+using Clock = ReportLimiter::Clock;
+
+ReportSender::ReportSender(const interfaces::IApp& app, Clock::duration window)
+    : app_(app), limiter_(window), summaries_([this](std::stop_token stop) { MailSummaries(stop); }) {}
+
+void ReportSender::Report(const context::Context& ctx, int code, const std::string& text) {
+  ReportFate fate;
+  bool opened;
+  {
+    std::lock_guard lock(mutex_);
+    const auto before = limiter_.WindowEnd();
+    fate = limiter_.Admit(code, text, Clock::now());
+    opened = limiter_.WindowEnd() != before;
+  }
+  if (opened) windowOpened_.notify_one();
+
+  if (fate != ReportFate::kMail) {
+    logging::Print(CountedReportLine(code, text, fate));
+    return;
+  }
+  errors::Result<> sent =
+      app_.GetMailerService().Send(ctx, app_.GetEnvService().GetAdminEmail(), ReportSubject(), ReportText(code, text));
+  if (!sent) logging::Print(UnsentReportLine(code, text, sent.error()));
+}
+
+// Sleeps until the open window ends (or until one opens), then mails what it
+// counted. The mail exchange blocks this thread, never a request.
+void ReportSender::MailSummaries(std::stop_token stop) {
+  std::unique_lock lock(mutex_);
+  while (!stop.stop_requested()) {
+    if (const auto end = limiter_.WindowEnd()) {
+      windowOpened_.wait_until(lock, stop, *end, [] { return false; });
+    } else {
+      windowOpened_.wait(lock, stop, [this] { return limiter_.WindowEnd().has_value(); });
+      continue;
+    }
+    if (stop.stop_requested()) return;
+    const std::vector<WindowSummary> finished = limiter_.TakeFinished(Clock::now());
+    if (finished.empty()) continue;
+    lock.unlock();
+    for (const WindowSummary& summary : finished) {
+      errors::Result<> sent = app_.GetMailerService().Send(context::Background(), app_.GetEnvService().GetAdminEmail(),
+                                                           ReportSubject(), SummaryText(summary));
+      if (!sent) logging::Print(UnsentSummaryLine(sent.error()));
+    }
+    lock.lock();
+  }
+}
+
+}  // namespace config

@@ -1,0 +1,40 @@
+#pragma once
+
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <stop_token>
+#include <string>
+#include <thread>
+
+#include "internal/interfaces/app.h"
+#include "internal/services/config/report_limiter.h"
+#include "lib/context/context.h"
+
+namespace config {
+
+// Mails error reports to the administrator within the limiter's bounds, and
+// at the end of each window that counted reports one summary of them, from a
+// thread of its own. Destruction stops that thread and waits for a summary
+// being mailed; counts of the open window are dropped with it.
+class ReportSender {
+ public:
+  ReportSender(const interfaces::IApp& app, std::chrono::steady_clock::duration window);
+  ReportSender(const ReportSender&) = delete;
+  ReportSender& operator=(const ReportSender&) = delete;
+
+  // Mails the report through `ctx`, which waits for the exchange, and logs a
+  // failed sending; or, past the bounds, only counts it and logs that.
+  void Report(const context::Context& ctx, int code, const std::string& text);
+
+ private:
+  void MailSummaries(std::stop_token stop);
+
+  const interfaces::IApp& app_;
+  std::mutex mutex_;
+  std::condition_variable_any windowOpened_;
+  ReportLimiter limiter_;
+  std::jthread summaries_;  // last: stopped and joined before the rest goes
+};
+
+}  // namespace config

@@ -1,0 +1,139 @@
+#pragma once
+
+// The blog's parts wired as start-up wires them, here in the test's own
+// process over a fresh test database, so that a test can choose where error
+// reports are mailed, the mailer's time limits, the length of the reports'
+// window, and routes of its own. Serves on a loopback port until destroyed,
+// from cmd/app of the repository (where the templates resolve) as the
+// working directory, which it restores.
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <thread>
+
+#include "internal/interfaces/app.h"
+#include "internal/repositories/article/article_repository.h"
+#include "internal/repositories/article_tag/article_tag_repository.h"
+#include "internal/repositories/tag/tag_repository.h"
+#include "internal/services/cache/cache.h"
+#include "internal/services/config/config.h"
+#include "internal/services/db/db.h"
+#include "internal/services/mailer/mailer.h"
+#include "internal/services/router/router.h"
+#include "lib/errors/error.h"
+#include "lib/http/server.h"
+#include "lib/smtp/smtp.h"
+#include "lib/sql/db.h"
+#include "tests/support/db/database.h"
+#include "tests/support/env/fake_env.h"
+
+namespace apptest {
+
+struct ReportingOptions {
+  std::string smtpHost, smtpPort, smtpUser, smtpPassword, adminEmail;
+  smtp::Options mailLimits;
+  std::chrono::steady_clock::duration reportWindow = config::kReportWindow;
+  std::function<void(http::Server&)> routes;  // added after the blog's own
+};
+
+class ReportingBlog final : public interfaces::IApp {
+ public:
+  static errors::Result<std::unique_ptr<ReportingBlog>> Start(const ReportingOptions& options) {
+    const char* root = std::getenv("TEST_REPO_ROOT");
+    if (root == nullptr) return errors::Fail(errors::New("TEST_REPO_ROOT is unset: run the suite through scripts/test"));
+    std::unique_ptr<ReportingBlog> blog(new ReportingBlog(std::filesystem::path(root) / "cmd" / "app"));
+
+    auto database = testdb::Database::Create();
+    if (!database) return errors::Fail(database.error());
+    blog->database_ = std::move(*database);
+    const testdb::Server& server = blog->database_->GetServer();
+    blog->env_.dbHost = server.host;
+    blog->env_.dbPort = server.port;
+    blog->env_.dbUser = server.user;
+    blog->env_.dbPassword = server.password;
+    blog->env_.dbName = blog->database_->Name();
+    blog->env_.smtpHost = options.smtpHost;
+    blog->env_.smtpPort = options.smtpPort;
+    blog->env_.smtpUser = options.smtpUser;
+    blog->env_.smtpPassword = options.smtpPassword;
+    blog->env_.adminEmail = options.adminEmail;
+
+    auto db = db::Init(blog->env_);
+    if (!db) return errors::Fail(db.error());
+    blog->db_ = std::move(*db);
+    blog->articles_ = repositories::NewArticleRepository(blog->db_);
+    blog->tags_ = repositories::NewTagRepository(blog->db_);
+    blog->links_ = repositories::NewArticleTagRepository(blog->db_);
+    blog->cache_ = cache::Init();
+    blog->mailer_ = mailer::Init(blog->env_, options.mailLimits);
+
+    http::Settings settings = config::Init(*blog);
+    settings.error_handler = config::initErrorHandler(*blog, options.reportWindow);
+    settings.io_threads = 2;
+    blog->server_ = std::make_unique<http::Server>(std::move(settings));
+    router::ApplyRoutes(*blog);
+    if (options.routes) options.routes(*blog->server_);
+    blog->server_->UseRecovery();
+    auto port = blog->server_->Bind("127.0.0.1:0");
+    if (!port) return errors::Fail(port.error());
+    blog->port_ = *port;
+    blog->serving_ = std::thread([server = blog->server_.get()] { (void)server->Serve(); });
+    return blog;
+  }
+
+  ~ReportingBlog() override {
+    if (serving_.joinable()) {
+      server_->Stop();
+      serving_.join();
+    }
+  }
+
+  sql::DB& GetDBService() const override { return *db_; }
+  const interfaces::IEnv& GetEnvService() const override { return env_; }
+  interfaces::ICache& GetCacheService() const override { return *cache_; }
+  const interfaces::Clock& GetClock() const override { return clock_; }
+  const interfaces::IMailer& GetMailerService() const override { return *mailer_; }
+  const interfaces::IArticleRepository& GetArticleRepository() const override { return *articles_; }
+  const interfaces::ITagRepository& GetTagRepository() const override { return *tags_; }
+  const interfaces::IArticleTagRepository& GetArticleTagRepository() const override { return *links_; }
+  http::Server& GetServer() const override { return *server_; }
+
+  uint16_t Port() const { return port_; }
+
+ private:
+  // Enters `folder` and goes back to where the test was when it goes.
+  class WorkingDirectory {
+   public:
+    explicit WorkingDirectory(const std::filesystem::path& folder) : previous_(std::filesystem::current_path()) {
+      std::filesystem::current_path(folder);
+    }
+    ~WorkingDirectory() { std::filesystem::current_path(previous_); }
+    WorkingDirectory(const WorkingDirectory&) = delete;
+    WorkingDirectory& operator=(const WorkingDirectory&) = delete;
+
+   private:
+    std::filesystem::path previous_;
+  };
+
+  explicit ReportingBlog(const std::filesystem::path& folder) : workingDirectory_(folder) {}
+
+  WorkingDirectory workingDirectory_;  // first: restored last
+  std::unique_ptr<testdb::Database> database_;
+  testenv::FakeEnv env_;
+  interfaces::Clock clock_ = interfaces::SystemTime;
+  std::shared_ptr<sql::DB> db_;
+  std::unique_ptr<interfaces::ICache> cache_;
+  std::unique_ptr<interfaces::IMailer> mailer_;
+  std::unique_ptr<interfaces::IArticleRepository> articles_;
+  std::unique_ptr<interfaces::ITagRepository> tags_;
+  std::unique_ptr<interfaces::IArticleTagRepository> links_;
+  std::unique_ptr<http::Server> server_;  // after what its handlers use: it goes first
+  std::thread serving_;
+  uint16_t port_ = 0;
+};
+
+}  // namespace apptest
