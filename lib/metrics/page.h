@@ -6,9 +6,10 @@
 namespace metrics {
 
 // The metrics page for GET: the latest sample as JSON when the request's
-// Accept header is exactly "application/json", the live dashboard otherwise.
-// Making it starts the sampler, which lives as long as the handler (and its
-// copies); any other method is refused with 405 and "Allow: GET".
-http::Handler MetricsPage(PageSettings settings = {});
+// Accept header is exactly "application/json", otherwise the dashboard
+// template of `settings`, both never to be stored by a cache. Making it
+// starts the sampler, which lives as long as the handler (and its copies);
+// any other method is refused with 405 and "Allow: GET".
+http::Handler MetricsPage(PageSettings settings);
 
 }  // namespace metrics

@@ -3,23 +3,23 @@
 #include <chrono>
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include "lib/metrics/sample.h"
+#include "lib/view/value.h"
 
 namespace metrics {
 
-struct PageLink {
-  std::string href;
-  std::string text;
-};
+// The page data key under which the dashboard template finds how long the
+// page should wait after each answer before asking again, in milliseconds.
+inline constexpr std::string_view kPollDelayKey = "pollDelayMs";
 
-// What the metrics page may be told; the defaults fit an administration area
-// under /admin that also serves the chart script.
+// What the metrics page renders for a browser: the template `page` inside
+// `layout` (none when empty), with `data` and the poll delay under
+// kPollDelayKey. The template, its style and script belong to the caller.
 struct PageSettings {
-  std::string title = "Метрики";
-  std::string chart_script = "/admin/metrics/chart.js";
-  std::vector<PageLink> links = {{"/admin", "Статьи"}, {"/admin/tag", "Теги"}};
+  std::string page;
+  std::string layout;
+  view::Map data{};
   std::chrono::milliseconds period = kSamplePeriod;
 };
 

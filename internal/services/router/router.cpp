@@ -24,6 +24,14 @@ constexpr const char* kCrossSiteRefused = "Запрос с другого сай
 // Registered for every method; answers an empty 200 and changes nothing.
 errors::Result<> NoArticleDelete(http::Context&) { return {}; }
 
+// The dashboard is the administration's page admin/metrics; its script polls
+// the same address for the numbers.
+metrics::PageSettings MetricsDashboard() {
+  metrics::PageSettings settings{.page = "admin/metrics", .layout = "admin/_layout"};
+  settings.data.Set("section", "metrics");
+  return settings;
+}
+
 }  // namespace
 
 void ApplyRoutes(const interfaces::IApp& app) {
@@ -48,7 +56,7 @@ void ApplyRoutes(const interfaces::IApp& app) {
       server.MakeGroup("/admin", http::BasicAuth({.users = {{user, password}}, .realm = "Restricted"}));
   // Behind the password: changes only from the blog's own pages.
   server.MakeGroup("/admin", http::SameOrigin(kCrossSiteRefused));
-  admin.Get("/metrics", metrics::MetricsPage());
+  admin.Get("/metrics", metrics::MetricsPage(MetricsDashboard()));
   admin.Get("/metrics/chart.js", metrics::ChartScript());
   admin.Get("/", handler::admin::ArticleHandler(app));
   admin.All("/article/add", handler::admin::AddArticleHandler(app));

@@ -10,7 +10,9 @@
 
 #include "lib/http/context.h"
 #include "lib/http/server.h"
+#include "lib/http/views.h"
 #include "lib/metrics/chart_script.h"
+#include "lib/view/engine.h"
 #include "tests/support/net/http_client.h"
 
 namespace metrics {
@@ -20,27 +22,55 @@ namespace fs = std::filesystem;
 
 constexpr const char* kScript = "/* chart */ window.Chart = function () {};\n";
 
+// The template engine over the test's own templates, as a server renders.
+class EngineViews final : public http::Views {
+ public:
+  explicit EngineViews(const fs::path& dir) : engine_(dir.string(), ".html") {}
+  errors::Result<> Load() override { return engine_.Load(); }
+  errors::Result<> Render(std::string& out, std::string_view name, const view::Map& data,
+                          std::string_view layout) const override {
+    return engine_.Render(out, name, data, layout);
+  }
+
+ private:
+  view::Engine engine_;
+};
+
+PageSettings Dashboard(std::string page, std::string layout, std::chrono::milliseconds period = kSamplePeriod) {
+  PageSettings settings{.page = std::move(page), .layout = std::move(layout), .period = period};
+  settings.data.Set("title", "Числа & графики");
+  return settings;
+}
+
 // A server in this process with the page and the chart script where the blog
-// puts them, and an error handler that shows what reached it.
+// puts them, templates that print what the page hands them, and an error
+// handler that shows what reached it.
 class MetricsPageTest : public testing::Test {
  protected:
   static void SetUpTestSuite() {
     char pattern[] = "/tmp/metrics-test.XXXXXX";
     dir_ = new fs::path(::mkdtemp(pattern));
     std::ofstream(*dir_ / "chart.min.js") << kScript;
+    fs::create_directory(*dir_ / "admin");
+    std::ofstream(*dir_ / "admin" / "frame.html") << "<!DOCTYPE html><main>{{ embed }}</main>";
+    std::ofstream(*dir_ / "admin" / "dash.html")
+        << "<h1>{{ .title }}</h1><div data-delay=\"{{ .pollDelayMs }}\"></div>";
 
     http::Settings settings;
     settings.io_threads = 2;
+    settings.views = std::make_shared<EngineViews>(*dir_);
     settings.error_handler = [](http::Context& ctx, const errors::Error& error) -> errors::Result<> {
       ctx.Status(error.Status().value_or(500));
       ctx.SendString("E:" + error.Message());
       return {};
     };
     server_ = new http::Server(std::move(settings));
-    http::Handler page = MetricsPage();
+    http::Handler page = MetricsPage(Dashboard("admin/dash", "admin/frame"));
     server_->Get("/admin/metrics", page);
     // The same handler for every method, to show it refuses them itself.
     server_->All("/any/metrics", page);
+    server_->Get("/fast/metrics", MetricsPage(Dashboard("admin/dash", "", std::chrono::milliseconds(1000))));
+    server_->Get("/broken/metrics", MetricsPage(Dashboard("admin/nosuch", "admin/frame")));
     server_->Get("/admin/metrics/chart.js", ChartScript((*dir_ / "chart.min.js").string()));
     server_->Get("/missing/chart.js", ChartScript((*dir_ / "none.js").string()));
     server_->Get("/debian/chart.js", ChartScript());
@@ -65,7 +95,12 @@ class MetricsPageTest : public testing::Test {
   static inline uint16_t port_ = 0;
 };
 
-enum class Body { Json, Dashboard, Script, DebianScript, Exact };
+enum class Body { Json, Script, DebianScript, Exact };
+
+// The dashboard of /admin/metrics: the page inside its layout, with the data
+// it was given and the delay of the 3-second sampler.
+constexpr const char* kDashboard =
+    "<!DOCTYPE html><main><h1>Числа &amp; графики</h1><div data-delay=\"2800\"></div></main>";
 
 struct PageCase {
   const char* method;
@@ -83,16 +118,24 @@ TEST_F(MetricsPageTest, Answers) {
       {"GET", "/admin/metrics", {"Accept: application/json"}, 200,
        {{"Content-Type", "application/json"}, {"Cache-Control", "no-store"}}, Body::Json},
       {"GET", "/admin/metrics", {}, 200,
-       {{"Content-Type", "text/html; charset=utf-8"}, {"Cache-Control", "no-store"}}, Body::Dashboard},
+       {{"Content-Type", "text/html; charset=utf-8"}, {"Cache-Control", "no-store"}}, Body::Exact, kDashboard},
       // Only that exact Accept value asks for JSON.
       {"GET", "/admin/metrics", {"Accept: application/json, text/html"}, 200,
-       {{"Content-Type", "text/html; charset=utf-8"}}, Body::Dashboard},
+       {{"Content-Type", "text/html; charset=utf-8"}}, Body::Exact, kDashboard},
       {"GET", "/admin/metrics", {"Accept: text/html,application/xhtml+xml"}, 200,
-       {{"Content-Type", "text/html; charset=utf-8"}}, Body::Dashboard},
+       {{"Content-Type", "text/html; charset=utf-8"}}, Body::Exact, kDashboard},
       {"GET", "/admin/metrics", {"Accept: Application/JSON"}, 200,
-       {{"Content-Type", "text/html; charset=utf-8"}}, Body::Dashboard},
+       {{"Content-Type", "text/html; charset=utf-8"}}, Body::Exact, kDashboard},
       {"GET", "/admin/metrics", {"Accept: */*"}, 200, {{"Content-Type", "text/html; charset=utf-8"}},
-       Body::Dashboard},
+       Body::Exact, kDashboard},
+      // Without a layout, the page alone; the delay follows the sampler's period.
+      {"GET", "/fast/metrics", {}, 200, {{"Cache-Control", "no-store"}}, Body::Exact,
+       "<h1>Числа &amp; графики</h1><div data-delay=\"800\"></div>"},
+      // A template that is not there is the render's error, and JSON still comes.
+      {"GET", "/broken/metrics", {}, 500, {{"Cache-Control", "no-store"}}, Body::Exact,
+       "E:render: template admin/nosuch does not exist"},
+      {"GET", "/broken/metrics", {"Accept: application/json"}, 200, {{"Content-Type", "application/json"}},
+       Body::Json},
       {"POST", "/any/metrics", {"Accept: application/json"}, 405, {{"Allow", "GET"}}, Body::Exact,
        "E:Method Not Allowed"},
       {"DELETE", "/any/metrics", {}, 405, {{"Allow", "GET"}}, Body::Exact, "E:Method Not Allowed"},
@@ -115,10 +158,6 @@ TEST_F(MetricsPageTest, Answers) {
         EXPECT_FALSE(ec) << response.body;
         break;
       }
-      case Body::Dashboard:
-        EXPECT_TRUE(response.body.starts_with("<!DOCTYPE html>"));
-        EXPECT_NE(response.body.find("<script src=\"/admin/metrics/chart.js\"></script>"), std::string::npos);
-        break;
       case Body::Script:
         EXPECT_EQ(response.body, kScript);
         break;

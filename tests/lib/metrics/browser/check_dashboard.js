@@ -1,10 +1,12 @@
-// Opens the metrics dashboard in headless Chromium as a person would and
-// checks what they would see: the charts drawn, the numbers and lines moving
-// with each poll, the note when a poll fails, and the numbers without charts.
+// Opens the metrics dashboard of a running blog in headless Chromium as a
+// person would and checks what they would see: the charts drawn, the numbers
+// and lines moving with each poll, the note when a poll fails, and the
+// numbers without charts. Screenshots at 1280 and 375 px go to the folder.
 //
-//   build/.../metrics_dashboard_preview 8089 --busy &
-//   NODE_PATH=<folder with playwright-core>/node_modules \
-//     node tests/lib/metrics/browser/check_dashboard.js http://127.0.0.1:8089/admin/metrics <screenshot folder>
+//   scripts/run &     # or any blog with an administration area
+//   ADMIN_USER=admin ADMIN_PASSWORD=... \
+//   NODE_PATH=<build folder>/browser-node/node_modules \
+//     node tests/lib/metrics/browser/check_dashboard.js http://127.0.0.1:8080/admin/metrics <screenshot folder>
 //
 // Prints what it found and exits non-zero when a check fails.
 
@@ -12,6 +14,7 @@ const {chromium} = require("playwright-core");
 const path = require("path");
 
 const [url, shots = "."] = process.argv.slice(2);
+const httpCredentials = {username: process.env.ADMIN_USER || "admin", password: process.env.ADMIN_PASSWORD || ""};
 const failures = [];
 const check = (ok, what) => {
   console.log((ok ? "ok   " : "FAIL ") + what);
@@ -43,7 +46,7 @@ const drawn = (page, id) => page.evaluate((id) => {
 }, id);
 
 async function polls(scheme, browser) {
-  const context = await browser.newContext({colorScheme: scheme, viewport: {width: 1280, height: 900}});
+  const context = await browser.newContext({colorScheme: scheme, viewport: {width: 1280, height: 900}, httpCredentials});
   const page = await context.newPage();
   const errors = [];
   page.on("pageerror", (e) => errors.push(e.message));
@@ -60,6 +63,12 @@ async function polls(scheme, browser) {
   await waitPoints(page, 3);
   const third = await view(page);
   await page.screenshot({path: path.join(shots, `${scheme}-third-poll.png`), fullPage: true});
+  await page.setViewportSize({width: 375, height: 800});
+  await page.waitForTimeout(300);  // the charts follow the new width
+  await page.screenshot({path: path.join(shots, `${scheme}-third-poll-375.png`), fullPage: true});
+  check(await page.evaluate(() => document.documentElement.scrollWidth <= innerWidth),
+        `${scheme}: nothing wider than a 375 px window`);
+  await page.setViewportSize({width: 1280, height: 900});
 
   console.log(`${scheme}: after the first poll`, JSON.stringify(first.numbers));
   console.log(`${scheme}: after two more`, JSON.stringify(third.numbers));
@@ -100,7 +109,7 @@ async function polls(scheme, browser) {
     check(recovered.charts["chart-cpu"][0].at(-1) !== null, "polling goes on after the failure");
 
     // Without the chart script the numbers still come.
-    const context = await browser.newContext({colorScheme: "light", viewport: {width: 1280, height: 900}});
+    const context = await browser.newContext({colorScheme: "light", viewport: {width: 1280, height: 900}, httpCredentials});
     const bare = await context.newPage();
     await bare.route(/chart\.js$/, (route) => route.abort());
     await bare.goto(url);
