@@ -4,6 +4,7 @@
 #include "internal/repositories/article_tag/article_tag_repository.h"
 #include "internal/repositories/tag/tag_repository.h"
 #include "internal/services/cache/cache.h"
+#include "internal/services/cache_sync/cache_sync.h"
 #include "internal/services/config/config.h"
 #include "internal/services/db/db.h"
 #include "internal/services/env/env.h"
@@ -33,6 +34,7 @@ errors::Result<std::unique_ptr<App>> Init(std::span<const std::string> args) {
   app->tagRepository = repositories::NewTagRepository(app->db);
   app->articleTagRepository = repositories::NewArticleTagRepository(app->db);
   app->cache = cache::Init();
+  app->cacheSync = cache_sync::Init(app->db, *app->cache, app->env->IsCacheSyncEnabled());
   app->mailer = mailer::Init(*app->env);
 
   app->server = std::make_unique<http::Server>(config::Init(*app));

@@ -16,6 +16,7 @@ class App final : public interfaces::IApp {
   sql::DB& GetDBService() const override { return *db; }
   const interfaces::IEnv& GetEnvService() const override { return *env; }
   interfaces::ICache& GetCacheService() const override { return *cache; }
+  const interfaces::ICacheSync& GetCacheSync() const override { return *cacheSync; }
   const interfaces::Clock& GetClock() const override { return clock; }
   const interfaces::IMailer& GetMailerService() const override { return *mailer; }
   const interfaces::IArticleRepository& GetArticleRepository() const override { return *articleRepository; }
@@ -40,6 +41,7 @@ class App final : public interfaces::IApp {
   std::unique_ptr<interfaces::IArticleRepository> articleRepository;
   std::unique_ptr<interfaces::ITagRepository> tagRepository;
   std::unique_ptr<interfaces::IArticleTagRepository> articleTagRepository;
+  std::unique_ptr<interfaces::ICacheSync> cacheSync;  // before the server, which uses it
   std::unique_ptr<http::Server> server;
 };
 

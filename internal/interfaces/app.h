@@ -3,6 +3,7 @@
 #include "internal/interfaces/article_repository.h"
 #include "internal/interfaces/article_tag_repository.h"
 #include "internal/interfaces/cache.h"
+#include "internal/interfaces/cache_sync.h"
 #include "internal/interfaces/clock.h"
 #include "internal/interfaces/env.h"
 #include "internal/interfaces/mailer.h"
@@ -25,6 +26,8 @@ class IApp {
   virtual sql::DB& GetDBService() const = 0;
   virtual const IEnv& GetEnvService() const = 0;
   virtual ICache& GetCacheService() const = 0;
+  // How the page caches of several processes on one database keep in step.
+  virtual const ICacheSync& GetCacheSync() const = 0;
   // The clock of the pages' printed time and of their cached renderings.
   virtual const Clock& GetClock() const = 0;
   virtual const IMailer& GetMailerService() const = 0;

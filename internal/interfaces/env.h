@@ -27,6 +27,9 @@ class IEnv {
   // the page (feeds, sitemap, canonical and share links): SITE_URL, or
   // "https://" and the site's domain when the file gives none.
   virtual const std::string& GetSiteURL() const = 0;
+  // CACHE_SYNC is exactly "true": the page caches of every blog process on
+  // one database are emptied together.
+  virtual bool IsCacheSyncEnabled() const = 0;
 };
 
 }  // namespace interfaces

@@ -95,6 +95,7 @@ class ReportingBlog final : public interfaces::IApp {
   sql::DB& GetDBService() const override { return *db_; }
   const interfaces::IEnv& GetEnvService() const override { return env_; }
   interfaces::ICache& GetCacheService() const override { return *cache_; }
+  const interfaces::ICacheSync& GetCacheSync() const override { return cache_sync_; }
   const interfaces::Clock& GetClock() const override { return clock_; }
   const interfaces::IMailer& GetMailerService() const override { return *mailer_; }
   const interfaces::IArticleRepository& GetArticleRepository() const override { return *articles_; }
@@ -125,6 +126,7 @@ class ReportingBlog final : public interfaces::IApp {
   std::unique_ptr<testdb::Database> database_;
   testenv::FakeEnv env_;
   interfaces::Clock clock_ = interfaces::SystemTime;
+  interfaces::NoCacheSync cache_sync_;
   std::shared_ptr<sql::DB> db_;
   std::unique_ptr<interfaces::ICache> cache_;
   std::unique_ptr<interfaces::IMailer> mailer_;

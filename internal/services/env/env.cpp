@@ -35,12 +35,15 @@ class env final : public interfaces::IEnv {
   const std::string& GetAdminUser() const override { return adminUser; }
   const std::string& GetAdminPassword() const override { return adminPassword; }
   const std::string& GetSiteURL() const override { return siteURL; }
+  bool IsCacheSyncEnabled() const override { return cacheSync; }
 
   // Stores one KEY=VALUE pair; unknown keys are ignored.
   void set(std::string_view key, std::string_view value) {
-    if (key == "GA_ENABLED") {
-      gaEnabled = value == "true";
-      return;
+    for (const auto& [name, flag] : kFlagKeys) {
+      if (key == name) {
+        this->*flag = value == "true";
+        return;
+      }
     }
     for (const auto& [name, field] : kTextKeys) {
       if (key == name) {
@@ -64,6 +67,14 @@ class env final : public interfaces::IEnv {
   bool gaEnabled = false;
   std::string adminEmail, adminUser, adminPassword;
   std::string siteURL;
+  bool cacheSync = false;
+
+  // Flags are on when their value is exactly "true".
+  struct FlagKey {
+    std::string_view name;
+    bool env::*field;
+  };
+  static constexpr FlagKey kFlagKeys[] = {{"GA_ENABLED", &env::gaEnabled}, {"CACHE_SYNC", &env::cacheSync}};
 
   struct TextKey {
     std::string_view name;

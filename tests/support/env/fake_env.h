@@ -15,6 +15,7 @@ class FakeEnv : public interfaces::IEnv {
   bool ga = false;
   std::string adminEmail, adminUser, adminPassword;
   std::string siteURL;
+  bool cacheSync = false;
 
   const std::string& GetAppPort() const override { return appPort; }
   const std::string& GetDBHost() const override { return dbHost; }
@@ -32,6 +33,7 @@ class FakeEnv : public interfaces::IEnv {
   const std::string& GetAdminUser() const override { return adminUser; }
   const std::string& GetAdminPassword() const override { return adminPassword; }
   const std::string& GetSiteURL() const override { return siteURL; }
+  bool IsCacheSyncEnabled() const override { return cacheSync; }
 };
 
 }  // namespace testenv

@@ -53,7 +53,13 @@ errors::Result<std::vector<int64_t>> ParseTagIDs(std::span<const std::string> ta
 errors::Result<bool> StoreChange(const interfaces::IApp& app, const http::Context& ctx, const sql::ChangeFn& change,
                                  const LandedFn& landed) {
   sql::DB& db = app.GetDBService();
-  sql::ChangeEnd end = db.Change(ctx, kChangeLock, change);
+  // The other processes' caches learn of the change in its own transaction.
+  sql::ChangeEnd end = db.Change(ctx, kChangeLock, [&](const context::Context& tx) -> errors::Result<bool> {
+    auto changed = change(tx);
+    if (!changed || !*changed) return changed;
+    if (auto told = app.GetCacheSync().Bump(tx); !told) return errors::Fail(told.error());
+    return true;
+  });
   if (!end.maybe_committed) {
     if (end.committed && *end.committed) app.GetCacheService().FlushAll();
     return end.committed;
