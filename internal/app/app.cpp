@@ -1,6 +1,8 @@
 #include "internal/app/app.h"
 
 #include "internal/repositories/article/article_repository.h"
+#include "internal/repositories/article_schedule/article_schedule_repository.h"
+#include "internal/repositories/article_source/article_source_repository.h"
 #include "internal/repositories/article_tag/article_tag_repository.h"
 #include "internal/repositories/tag/tag_repository.h"
 #include "internal/services/cache/cache.h"
@@ -10,6 +12,7 @@
 #include "internal/services/env/env.h"
 #include "internal/services/mailer/mailer.h"
 #include "internal/services/router/router.h"
+#include "internal/services/scheduler/publisher.h"
 #include "lib/http/cors.h"
 #include "lib/http/server.h"
 #include "lib/sql/db.h"
@@ -33,6 +36,8 @@ errors::Result<std::unique_ptr<App>> Init(std::span<const std::string> args) {
   app->articleRepository = repositories::NewArticleRepository(app->db);
   app->tagRepository = repositories::NewTagRepository(app->db);
   app->articleTagRepository = repositories::NewArticleTagRepository(app->db);
+  app->articleSourceRepository = repositories::NewArticleSourceRepository(app->db);
+  app->articleScheduleRepository = repositories::NewArticleScheduleRepository(app->db);
   app->cache = cache::Init();
   app->cacheSync = cache_sync::Init(app->db, *app->cache, app->env->IsCacheSyncEnabled());
   app->mailer = mailer::Init(*app->env);
@@ -42,6 +47,7 @@ errors::Result<std::unique_ptr<App>> Init(std::span<const std::string> args) {
   app->server->Static("/", "../../web");
   app->server->Use(http::Cors());
   app->server->UseRecovery();
+  app->publisher = scheduler::Init(*app);
   return app;
 }
 

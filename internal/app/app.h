@@ -5,6 +5,7 @@
 #include <string>
 
 #include "internal/interfaces/app.h"
+#include "internal/services/scheduler/publisher.h"
 #include "lib/errors/error.h"
 
 namespace app {
@@ -22,6 +23,12 @@ class App final : public interfaces::IApp {
   const interfaces::IArticleRepository& GetArticleRepository() const override { return *articleRepository; }
   const interfaces::ITagRepository& GetTagRepository() const override { return *tagRepository; }
   const interfaces::IArticleTagRepository& GetArticleTagRepository() const override { return *articleTagRepository; }
+  const interfaces::IArticleSourceRepository& GetArticleSourceRepository() const override {
+    return *articleSourceRepository;
+  }
+  const interfaces::IArticleScheduleRepository& GetArticleScheduleRepository() const override {
+    return *articleScheduleRepository;
+  }
   http::Server& GetServer() const override { return *server; }
 
   // Listens on ":" + APP_PORT and serves until the process is killed.
@@ -41,8 +48,12 @@ class App final : public interfaces::IApp {
   std::unique_ptr<interfaces::IArticleRepository> articleRepository;
   std::unique_ptr<interfaces::ITagRepository> tagRepository;
   std::unique_ptr<interfaces::IArticleTagRepository> articleTagRepository;
+  std::unique_ptr<interfaces::IArticleSourceRepository> articleSourceRepository;
+  std::unique_ptr<interfaces::IArticleScheduleRepository> articleScheduleRepository;
   std::unique_ptr<interfaces::ICacheSync> cacheSync;  // before the server, which uses it
   std::unique_ptr<http::Server> server;
+  // Last: its thread uses the rest, so it goes first.
+  std::unique_ptr<scheduler::Publisher> publisher;
 };
 
 // Builds the whole application in start-up order; `args` is the command

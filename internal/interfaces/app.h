@@ -1,6 +1,8 @@
 #pragma once
 
 #include "internal/interfaces/article_repository.h"
+#include "internal/interfaces/article_schedule_repository.h"
+#include "internal/interfaces/article_source_repository.h"
 #include "internal/interfaces/article_tag_repository.h"
 #include "internal/interfaces/cache.h"
 #include "internal/interfaces/cache_sync.h"
@@ -34,6 +36,9 @@ class IApp {
   virtual const IArticleRepository& GetArticleRepository() const = 0;
   virtual const ITagRepository& GetTagRepository() const = 0;
   virtual const IArticleTagRepository& GetArticleTagRepository() const = 0;
+  // The stores of the additive tables; each says whether its table is there.
+  virtual const IArticleSourceRepository& GetArticleSourceRepository() const = 0;
+  virtual const IArticleScheduleRepository& GetArticleScheduleRepository() const = 0;
   virtual http::Server& GetServer() const = 0;
 };
 

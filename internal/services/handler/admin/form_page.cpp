@@ -50,28 +50,4 @@ errors::Result<std::vector<int64_t>> ParseTagIDs(std::span<const std::string> ta
   return ids;
 }
 
-errors::Result<bool> StoreChange(const interfaces::IApp& app, const http::Context& ctx, const sql::ChangeFn& change,
-                                 const LandedFn& landed) {
-  sql::DB& db = app.GetDBService();
-  // The other processes' caches learn of the change in its own transaction.
-  sql::ChangeEnd end = db.Change(ctx, kChangeLock, [&](const context::Context& tx) -> errors::Result<bool> {
-    auto changed = change(tx);
-    if (!changed || !*changed) return changed;
-    if (auto told = app.GetCacheSync().Bump(tx); !told) return errors::Fail(told.error());
-    return true;
-  });
-  if (!end.maybe_committed) {
-    if (end.committed && *end.committed) app.GetCacheService().FlushAll();
-    return end.committed;
-  }
-  app.GetCacheService().FlushAll();
-  errors::Result<bool> stored = false;
-  sql::ChangeEnd look = db.Change(ctx, kChangeLock, [&](const context::Context& tx) -> errors::Result<bool> {
-    stored = landed(tx);
-    return false;
-  });
-  if (look.committed && stored && *stored) return true;
-  return end.committed;  // the lost COMMIT's error
-}
-
 }  // namespace handler::admin

@@ -18,6 +18,7 @@
 #include "internal/helpers/trans/trans.h"
 #include "internal/helpers/validate/validate.h"
 #include "internal/interfaces/app.h"
+#include "internal/services/change/change.h"
 #include "lib/errors/error.h"
 #include "lib/form/form.h"
 #include "lib/http/context.h"
@@ -66,22 +67,6 @@ errors::Result<int64_t> RouteID(const http::Context& ctx);
 // is not a decimal integer fails.
 errors::Result<std::vector<int64_t>> ParseTagIDs(std::span<const std::string> tags);
 
-// The lock every change of the administration takes, so that no two changes
-// interleave, in this process or another on the same database.
-inline constexpr std::string_view kChangeLock = "blog-admin-change";
-
-// Whether a change is stored, read under the change lock.
-using LandedFn = std::function<errors::Result<bool>(const context::Context& tx)>;
-
-// Runs `change` as one transaction under kChangeLock and empties the page
-// cache once it committed, or when it may have. Gives whether it committed,
-// or why it failed; nothing of a failed change is stored. When the answer to
-// its COMMIT was lost, `landed` tells: it runs once the lost change's own
-// connection has ended (its lock is free again), so it sees the change
-// stored or not, for good.
-errors::Result<bool> StoreChange(const interfaces::IApp& app, const http::Context& ctx, const sql::ChangeFn& change,
-                                 const LandedFn& landed);
-
 // Runs the whole request as one piece of blocking work: its statements, one
 // after another, cost the I/O thread one hand-over.
 template <class F>
@@ -104,9 +89,10 @@ struct FormFlow {
   std::string_view url_taken;
   // The id of a stored record with this URL; any failure counts as none.
   std::function<errors::Result<int64_t>(const context::Context& ctx, std::string_view url)> url_owner;
-  // What a posted form needs besides its rules (the tag ids); runs after
-  // decoding, and a failure ends the request whether the form is valid or not.
-  std::function<errors::Result<>(Form& form)> read_posted;
+  // What a posted form needs besides its rules (the tag ids, its own
+  // checks, which add to `errors`); runs after decoding and the rules, and a
+  // failure ends the request whether the form is valid or not.
+  std::function<errors::Result<>(Form& form, const form::Values& posted, ErrorMap& errors)> read_posted;
   // Stores a valid form inside the change, with the change's context.
   std::function<errors::Result<>(const context::Context& tx, const Form& form)> save;
   // Whether what `save` stored is there.
@@ -137,13 +123,13 @@ errors::Result<> FormPage(http::Context& ctx, const interfaces::IApp& app, const
     if (!posted) return errors::Fail(posted.error());
     errors = checker.Check(*form);
     if (flow.read_posted) {
-      if (auto read = flow.read_posted(*form); !read) return read;
+      if (auto read = flow.read_posted(*form, *posted, errors); !read) return read;
     }
     if (!errors.empty()) {
       if (url_taken(ctx)) errors[std::string(flow.url_key)] = flow.url_taken;
     } else {
       bool taken = false;
-      auto stored = StoreChange(app, ctx, [&](const context::Context& tx) -> errors::Result<bool> {
+      auto stored = change::Store(app, ctx, [&](const context::Context& tx) -> errors::Result<bool> {
         if ((taken = url_taken(tx))) return false;
         if (auto saved = flow.save(tx, *form); !saved) return errors::Fail(saved.error());
         return true;

@@ -12,6 +12,8 @@
 
 #include "internal/interfaces/app.h"
 #include "internal/repositories/article/article_repository.h"
+#include "internal/repositories/article_schedule/article_schedule_repository.h"
+#include "internal/repositories/article_source/article_source_repository.h"
 #include "internal/repositories/article_tag/article_tag_repository.h"
 #include "internal/repositories/tag/tag_repository.h"
 #include "internal/services/cache/cache.h"
@@ -56,6 +58,8 @@ class InProcessBlog final : public interfaces::IApp {
     blog->articles_ = repositories::NewArticleRepository(blog->db_);
     blog->tags_ = repositories::NewTagRepository(blog->db_);
     blog->links_ = repositories::NewArticleTagRepository(blog->db_);
+    blog->sources_ = repositories::NewArticleSourceRepository(blog->db_);
+    blog->schedules_ = repositories::NewArticleScheduleRepository(blog->db_);
     blog->cache_ = cache::Init(cache_bytes);
     blog->mailer_ = mailer::Init(blog->env_);  // no SMTP settings: sends nothing
 
@@ -87,6 +91,8 @@ class InProcessBlog final : public interfaces::IApp {
   const interfaces::IArticleRepository& GetArticleRepository() const override { return *articles_; }
   const interfaces::ITagRepository& GetTagRepository() const override { return *tags_; }
   const interfaces::IArticleTagRepository& GetArticleTagRepository() const override { return *links_; }
+  const interfaces::IArticleSourceRepository& GetArticleSourceRepository() const override { return *sources_; }
+  const interfaces::IArticleScheduleRepository& GetArticleScheduleRepository() const override { return *schedules_; }
   http::Server& GetServer() const override { return *server_; }
 
   uint16_t Port() const { return port_; }
@@ -103,6 +109,8 @@ class InProcessBlog final : public interfaces::IApp {
   std::unique_ptr<interfaces::IArticleRepository> articles_;
   std::unique_ptr<interfaces::ITagRepository> tags_;
   std::unique_ptr<interfaces::IArticleTagRepository> links_;
+  std::unique_ptr<interfaces::IArticleSourceRepository> sources_;
+  std::unique_ptr<interfaces::IArticleScheduleRepository> schedules_;
   std::unique_ptr<http::Server> server_;  // after what its handlers use: it goes first
   std::thread serving_;
   uint16_t port_ = 0;

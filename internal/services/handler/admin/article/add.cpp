@@ -1,4 +1,3 @@
-#include "internal/mapper/article/article_form_mapping.h"
 #include "internal/mapper/tag/tag_dto.h"
 #include "internal/services/handler/admin/article/article.h"
 #include "internal/services/handler/admin/article/article_flow.h"
@@ -17,15 +16,18 @@ http::Handler AddArticleHandler(const interfaces::IApp& app) {
       auto shownTags = mapper::ConvertTagModelsToDTO(*tags);
 
       std::vector<int64_t> tagIDs;
+      ArticleExtras extras;
       int64_t storedID = 0;
-      auto flow = ArticleFlow(app, "Добавление статьи", std::nullopt, tagIDs, shownTags, false);
-      // The article, then its links, in one change.
+      auto flow = ArticleFlow(app, "Добавление статьи", std::nullopt, tagIDs, extras, shownTags, false);
+      // The article, its links, its source and schedule, in one change.
       flow.save = [&](const context::Context& tx, const models::ArticleForm& form) -> errors::Result<> {
-        auto id = app.GetArticleRepository().Add(tx, mapper::ConvertArticleFormToModel(form));
+        auto id = app.GetArticleRepository().Add(tx, ArticleToStore(form, extras));
         if (!id) return errors::Fail(id.error());
         storedID = *id;
-        if (tagIDs.empty()) return {};
-        return app.GetArticleTagRepository().Add(tx, *id, tagIDs);
+        if (!tagIDs.empty()) {
+          if (auto linked = app.GetArticleTagRepository().Add(tx, *id, tagIDs); !linked) return linked;
+        }
+        return SaveArticleExtras(app, tx, *id, form, extras, true);
       };
       // Under the lock, the one article with the URL is the new one.
       flow.landed = [&](const context::Context& tx, const models::ArticleForm& form) -> errors::Result<bool> {

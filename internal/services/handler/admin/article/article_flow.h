@@ -8,6 +8,7 @@
 #include "internal/dto/tag.h"
 #include "internal/interfaces/app.h"
 #include "internal/models/article_form.h"
+#include "internal/services/handler/admin/article/article_extras.h"
 #include "internal/services/handler/admin/form_page.h"
 
 namespace handler::admin {
@@ -16,10 +17,12 @@ inline constexpr std::string_view kArticleURLTaken = "Статья с данны
 
 // What the new-article and the article-edit page share: the template, the
 // URL check, and the posted tag ids (each once, in posted order) read into
-// `tag_ids` and shown as checked; a bad tag id fails the request. `own_id`
-// is the edited article's id, none for a new one.
+// `tag_ids` and shown as checked; a bad tag id fails the request; the
+// posted format and schedule read into `extras` and checked. `own_id` is
+// the edited article's id, none for a new one.
 FormFlow<models::ArticleForm> ArticleFlow(const interfaces::IApp& app, std::string_view title,
                                           std::optional<int64_t> own_id, std::vector<int64_t>& tag_ids,
-                                          std::vector<dto::TagDTO>& shown_tags, bool show_apply);
+                                          ArticleExtras& extras, std::vector<dto::TagDTO>& shown_tags,
+                                          bool show_apply);
 
 }  // namespace handler::admin

@@ -45,14 +45,15 @@ TagChanges Differences(const std::vector<models::Tag>& old_tags, const std::vect
 // tag twice. A posted date that is the stored day keeps the stored time.
 // The row as written goes to `written`.
 errors::Result<> SaveArticle(const interfaces::IApp& app, const context::Context& tx, const models::ArticleForm& form,
-                             const std::vector<int64_t>& tagIDs, models::Article& written) {
+                             const std::vector<int64_t>& tagIDs, const ArticleExtras& extras,
+                             models::Article& written) {
   const auto& articles = app.GetArticleRepository();
   auto stored = articles.GetByID(tx, form.ID);
   if (!stored) return errors::Fail(stored.error());
   auto oldTags = app.GetTagRepository().GetByArticleID(tx, form.ID);
   if (!oldTags) return errors::Fail(oldTags.error());
-  models::Article article = mapper::ConvertArticleFormToModel(form);
-  article.PublishTime = helpers::KeepTimeOfDay(form.PublishTime, stored->PublishTime);
+  models::Article article = ArticleToStore(form, extras);
+  if (!extras.scheduled) article.PublishTime = helpers::KeepTimeOfDay(form.PublishTime, stored->PublishTime);
   if (auto updated = articles.Update(tx, article); !updated) return updated;
   written = article;
   TagChanges changes = Differences(*oldTags, tagIDs, form.ActiveTags);
@@ -60,8 +61,10 @@ errors::Result<> SaveArticle(const interfaces::IApp& app, const context::Context
   if (!changes.add.empty()) {
     if (auto added = links.Add(tx, form.ID, changes.add); !added) return added;
   }
-  if (!changes.remove.empty()) return links.Delete(tx, form.ID, changes.remove);
-  return {};
+  if (!changes.remove.empty()) {
+    if (auto removed = links.Delete(tx, form.ID, changes.remove); !removed) return removed;
+  }
+  return SaveArticleExtras(app, tx, form.ID, form, extras, false);
 }
 
 // Whether the article holds `written` and exactly the tags `tagIDs`.
@@ -92,12 +95,16 @@ http::Handler EditArticleHandler(const interfaces::IApp& app) {
       if (!article) return errors::Fail(article.error() == sql::ErrNoRows ? NotFound() : article.error());
 
       std::optional<models::ArticleForm> form;
+      ArticleExtras extras;
       if (ctx.GetMethod() == http::Method::Get) {
         auto oldTags = app.GetTagRepository().GetByArticleID(ctx, *id);
         if (!oldTags) return errors::Fail(oldTags.error());
         auto stored = mapper::ConvertArticleModelToForm(std::move(*article), *oldTags);
         if (!stored) return errors::Fail(stored.error());
         form = std::move(*stored);
+        auto loaded = LoadArticleExtras(app, ctx, *id, *form);
+        if (!loaded) return errors::Fail(loaded.error());
+        extras = std::move(*loaded);
       } else if (ctx.GetMethod() == http::Method::Post) {
         form.emplace();
       }
@@ -106,10 +113,10 @@ http::Handler EditArticleHandler(const interfaces::IApp& app) {
       auto shownTags = mapper::ConvertTagModelsToDTO(*tags);
 
       std::vector<int64_t> tagIDs;
-      auto flow = ArticleFlow(app, "Редактирование статьи", *id, tagIDs, shownTags, true);
+      auto flow = ArticleFlow(app, "Редактирование статьи", *id, tagIDs, extras, shownTags, true);
       models::Article written;
       flow.save = [&](const context::Context& tx, const models::ArticleForm& posted) {
-        return SaveArticle(app, tx, posted, tagIDs, written);
+        return SaveArticle(app, tx, posted, tagIDs, extras, written);
       };
       flow.landed = [&](const context::Context& tx, const models::ArticleForm&) {
         return ArticleStored(app, tx, written, tagIDs);

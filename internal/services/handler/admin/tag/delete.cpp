@@ -20,7 +20,7 @@ http::Handler DeleteTagHandler(const interfaces::IApp& app) {
       if (!used) return errors::Fail(used.error());
 
       if (ctx.GetMethod() == http::Method::Post) {
-        auto deleted = StoreChange(app, ctx, [&](const context::Context& tx) -> errors::Result<bool> {
+        auto deleted = change::Store(app, ctx, [&](const context::Context& tx) -> errors::Result<bool> {
           if (auto done = tags.Delete(tx, *id); !done) return errors::Fail(done.error());
           return true;
         }, [&](const context::Context& tx) -> errors::Result<bool> {

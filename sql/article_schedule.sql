@@ -1,0 +1,8 @@
+-- Articles to be published at a moment of the database server's time: each
+-- stays unpublished (is_active = 0) until the blog publishes it then. The
+-- blog runs without it: articles are then published at once or not at all.
+CREATE TABLE IF NOT EXISTS article_schedule (
+  article_id BIGINT NOT NULL PRIMARY KEY,
+  publish_at DATETIME NOT NULL,
+  KEY publish_at (publish_at)
+) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4;
