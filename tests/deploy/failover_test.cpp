@@ -1,0 +1,174 @@
+// Readers through the front lose no GET when an instance dies, or when
+// deploy/rolling-restart restarts both one after the other; the script
+// restarts nothing while the other instance is down.
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <iostream>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "tests/deploy/command.h"
+#include "tests/deploy/front_fixture.h"
+#include "tests/deploy/readers.h"
+#include "tests/support/net/app_process.h"
+#include "tests/support/net/http_client.h"
+
+namespace deploytest {
+namespace {
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+// The restart command given to deploy/rolling-restart: a script that asks
+// this test, through two named pipes, to restart the instance on a port,
+// and waits for the answer, as "systemctl restart" waits for systemd.
+class RestartRequests {
+ public:
+  explicit RestartRequests(const fs::path& dir) : script_(dir / "restart-instance") {
+    const fs::path requests = dir / "requests";
+    const fs::path answers = dir / "answers";
+    if (::mkfifo(requests.c_str(), 0600) != 0 || ::mkfifo(answers.c_str(), 0600) != 0) {
+      throw std::runtime_error("mkfifo failed");
+    }
+    // Held open both ways, so that neither side's open waits for the other.
+    requests_ = ::open(requests.c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC);
+    answers_ = ::open(answers.c_str(), O_RDWR | O_CLOEXEC);
+    WriteFile(script_, "#!/bin/sh\n"
+                       "printf '%s\\n' \"$1\" >'" + requests.string() + "'\n"
+                       "read -r answer <'" + answers.string() + "'\n"
+                       "[ \"$answer\" = restarted ]\n");
+    fs::permissions(script_, fs::perms::owner_all);
+  }
+  ~RestartRequests() {
+    ::close(requests_);
+    ::close(answers_);
+  }
+  RestartRequests(const RestartRequests&) = delete;
+  RestartRequests& operator=(const RestartRequests&) = delete;
+
+  std::string Command() const { return script_.string(); }
+
+  // The port of the next request, if one comes within `timeout_ms`.
+  std::optional<uint16_t> Next(int timeout_ms) {
+    for (;;) {
+      if (size_t end = pending_.find('\n'); end != std::string::npos) {
+        const int port = std::atoi(pending_.substr(0, end).c_str());
+        pending_.erase(0, end + 1);
+        return static_cast<uint16_t>(port);
+      }
+      pollfd p{requests_, POLLIN, 0};
+      if (::poll(&p, 1, timeout_ms) <= 0) return std::nullopt;
+      char buffer[256];
+      const ssize_t n = ::read(requests_, buffer, sizeof buffer);
+      if (n <= 0) return std::nullopt;
+      pending_.append(buffer, static_cast<size_t>(n));
+    }
+  }
+
+  void Answer() { EXPECT_EQ(::write(answers_, "restarted\n", 10), 10); }
+
+ private:
+  fs::path script_;
+  int requests_ = -1;
+  int answers_ = -1;
+  std::string pending_;
+};
+
+int Occurrences(const std::string& text, const std::string& part) {
+  int count = 0;
+  for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++count;
+  return count;
+}
+
+std::string Describe(const Readers& readers) {
+  std::string text;
+  for (const auto& [status, count] : readers.Statuses()) {
+    text += " " + std::to_string(count) + "x" + std::to_string(status);
+  }
+  return text;
+}
+
+TEST_F(FrontTest, AKilledInstanceCostsReadersNoFailedGet) {
+  Readers readers(*client_, 4, 200);
+  readers.WaitForMore(200, 10000);
+  const int64_t before = readers.Total();
+  pair_->Kill(0);  // SIGKILL, in the middle of the readers' requests
+  readers.WaitForMore(600, 15000);
+  readers.Stop();
+
+  std::cout << "killed instance: " << readers.Failed() << " failed GETs of " << readers.Total() << " ("
+            << readers.Total() - before << " after the kill):" << Describe(readers) << "; nginx met the dead instance "
+            << Occurrences(front_->ErrorLog(), "upstream: \"http://127.0.0.1:" + std::to_string(pair_->Port(0)))
+            << " times\n";
+  EXPECT_GE(readers.Total() - before, 600) << "too few requests after the kill to tell";
+  EXPECT_EQ(readers.Failed(), 0) << Describe(readers);
+  // nginx did meet the dead instance, and passed those requests on.
+  EXPECT_GT(Occurrences(front_->ErrorLog(), "upstream: \"http://127.0.0.1:" + std::to_string(pair_->Port(0))), 0)
+      << front_->ErrorLog();
+}
+
+TEST_F(FrontTest, RollingRestartCostsReadersNoFailedGet) {
+  TempDir dir;
+  RestartRequests requests(dir.Path());
+  const fs::path script = fs::path(testnet::RequireEnv("TEST_REPO_ROOT")) / "deploy" / "rolling-restart";
+  const std::vector<std::string> argv = {script.string(), "--timeout", "15", "--settle", "3", "--restart-command",
+                                         requests.Command(), std::to_string(pair_->Port(0)),
+                                         std::to_string(pair_->Port(1))};
+
+  Readers readers(*client_, 4, 2000);
+  readers.WaitForMore(100, 10000);
+  Child rolling(argv, dir.Path() / "rolling-restart.log");
+  std::vector<uint16_t> restarted;
+  const auto deadline = Clock::now() + std::chrono::seconds(40);
+  while (rolling.Running() && Clock::now() < deadline) {
+    const std::optional<uint16_t> port = requests.Next(100);
+    if (!port) continue;
+    const size_t instance = pair_->IndexOf(*port);
+    ASSERT_LT(instance, 2u) << "asked to restart port " << *port;
+    restarted.push_back(*port);
+    pair_->Kill(instance);
+    pair_->Spawn(instance);
+    requests.Answer();
+  }
+  const int status = rolling.Wait(1000);
+  readers.Stop();
+
+  const std::string log = ReadFile(dir.Path() / "rolling-restart.log");
+  std::cout << "rolling restart: " << readers.Failed() << " failed GETs of " << readers.Total() << ":"
+            << Describe(readers) << "\n"
+            << log;
+  EXPECT_EQ(status, 0) << log;
+  EXPECT_EQ(restarted, (std::vector<uint16_t>{pair_->Port(0), pair_->Port(1)}));
+  EXPECT_EQ(readers.Failed(), 0) << Describe(readers);
+  for (size_t i = 0; i < 2; ++i) EXPECT_EQ(testnet::Get(pair_->Port(i), "/").status, 200) << pair_->Stderr(i);
+}
+
+TEST_F(FrontTest, RollingRestartRestartsNothingWhileTheOtherInstanceIsDown) {
+  TempDir dir;
+  const fs::path marks = dir.Path() / "restarted";
+  const fs::path script = fs::path(testnet::RequireEnv("TEST_REPO_ROOT")) / "deploy" / "rolling-restart";
+  pair_->Kill(1);
+  const auto started = Clock::now();
+  const CommandResult run =
+      RunCommand({script.string(), "--timeout", "2", "--restart-command", "echo >>'" + marks.string() + "'",
+                  std::to_string(pair_->Port(0)), std::to_string(pair_->Port(1))},
+                 20000);
+  const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - started).count();
+
+  EXPECT_EQ(run.status, 1) << run.out << run.err;
+  EXPECT_NE(run.err.find("does not answer"), std::string::npos) << run.err;
+  EXPECT_FALSE(fs::exists(marks)) << "restarted: " << ReadFile(marks);
+  EXPECT_GE(took, 2000);
+  EXPECT_LT(took, 8000) << "the time limit was not kept";
+  EXPECT_EQ(testnet::Get(pair_->Port(0), "/").status, 200);
+}
+
+}  // namespace
+}  // namespace deploytest
