@@ -5,6 +5,15 @@
 #include <string>
 
 #include "internal/interfaces/app.h"
+#include "internal/interfaces/article_repository.h"
+#include "internal/interfaces/article_schedule_repository.h"
+#include "internal/interfaces/article_source_repository.h"
+#include "internal/interfaces/article_tag_repository.h"
+#include "internal/interfaces/cache.h"
+#include "internal/interfaces/cache_sync.h"
+#include "internal/interfaces/env.h"
+#include "internal/interfaces/mailer.h"
+#include "internal/interfaces/tag_repository.h"
 #include "internal/services/scheduler/publisher.h"
 #include "lib/errors/error.h"
 

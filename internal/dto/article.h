@@ -18,6 +18,10 @@ struct ArticleDTO {
   // Defaulted, so that records listed by position without them stay warning-free.
   std::string PublishDate{};      // "2021-03-05", for <time datetime>
   std::string PublishDateTime{};  // "2021-03-05T14:07:09Z", for structured data
+  // The picture's own size when it is one of the uploaded pictures; 0 when
+  // it is not (the templates then print their usual size).
+  int64_t ImageWidth{};
+  int64_t ImageHeight{};
 
   friend bool operator==(const ArticleDTO&, const ArticleDTO&) = default;
 };
@@ -31,6 +35,8 @@ struct ArticlePreviewDTO {
   std::string PreviewText;
   std::string Image;
   std::string PublishDate{};  // "2021-03-05", for <time datetime>
+  int64_t ImageWidth{};       // as in ArticleDTO
+  int64_t ImageHeight{};
 
   friend bool operator==(const ArticlePreviewDTO&, const ArticlePreviewDTO&) = default;
 };

@@ -5,6 +5,7 @@
 
 #include "internal/dto/article.h"
 #include "internal/dto/feed.h"
+#include "internal/dto/media.h"
 #include "internal/dto/tag.h"
 #include "lib/view/value.h"
 
@@ -21,6 +22,8 @@ struct record::Fields<dto::ArticleDTO> {
       record::Field{"MetaDescription", &dto::ArticleDTO::MetaDescription},
       record::Field{"PublishDate", &dto::ArticleDTO::PublishDate},
       record::Field{"PublishDateTime", &dto::ArticleDTO::PublishDateTime},
+      record::Field{"ImageWidth", &dto::ArticleDTO::ImageWidth},
+      record::Field{"ImageHeight", &dto::ArticleDTO::ImageHeight},
   };
 };
 
@@ -34,6 +37,8 @@ struct record::Fields<dto::ArticlePreviewDTO> {
       record::Field{"PreviewText", &dto::ArticlePreviewDTO::PreviewText},
       record::Field{"Image", &dto::ArticlePreviewDTO::Image},
       record::Field{"PublishDate", &dto::ArticlePreviewDTO::PublishDate},
+      record::Field{"ImageWidth", &dto::ArticlePreviewDTO::ImageWidth},
+      record::Field{"ImageHeight", &dto::ArticlePreviewDTO::ImageHeight},
   };
 };
 
@@ -43,6 +48,19 @@ struct record::Fields<dto::TagDTO> {
       record::Field{"ID", &dto::TagDTO::ID},
       record::Field{"URL", &dto::TagDTO::URL},
       record::Field{"Tag", &dto::TagDTO::Tag},
+  };
+};
+
+template <>
+struct record::Fields<dto::MediaPictureDTO> {
+  static constexpr auto table = record::FieldTable{
+      record::Field{"Name", &dto::MediaPictureDTO::Name},
+      record::Field{"URL", &dto::MediaPictureDTO::URL},
+      record::Field{"Width", &dto::MediaPictureDTO::Width},
+      record::Field{"Height", &dto::MediaPictureDTO::Height},
+      record::Field{"Bytes", &dto::MediaPictureDTO::Bytes},
+      record::Field{"SizeText", &dto::MediaPictureDTO::SizeText},
+      record::Field{"Added", &dto::MediaPictureDTO::Added},
   };
 };
 

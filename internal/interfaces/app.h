@@ -1,15 +1,6 @@
 #pragma once
 
-#include "internal/interfaces/article_repository.h"
-#include "internal/interfaces/article_schedule_repository.h"
-#include "internal/interfaces/article_source_repository.h"
-#include "internal/interfaces/article_tag_repository.h"
-#include "internal/interfaces/cache.h"
-#include "internal/interfaces/cache_sync.h"
 #include "internal/interfaces/clock.h"
-#include "internal/interfaces/env.h"
-#include "internal/interfaces/mailer.h"
-#include "internal/interfaces/tag_repository.h"
 
 namespace http {
 class Server;
@@ -20,8 +11,20 @@ class DB;
 
 namespace interfaces {
 
+class IArticleRepository;
+class IArticleScheduleRepository;
+class IArticleSourceRepository;
+class IArticleTagRepository;
+class ICache;
+class ICacheSync;
+class IEnv;
+class IMailer;
+class ITagRepository;
+
 // What every handler reaches the application through. Each getter returns an
-// object made once at start-up that lives as long as the process.
+// object made once at start-up that lives as long as the process. The
+// interfaces are only named here: a file includes those it uses, so a change
+// to one rebuilds its users alone.
 class IApp {
  public:
   virtual ~IApp() = default;

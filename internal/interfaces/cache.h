@@ -61,8 +61,9 @@ class ICache {
   // The rendered bytes of the page that key finds, when they are valid at
   // `now`; otherwise what Get finds. Once this thread has served a page, a
   // hit on it takes no lock, allocates nothing and writes no memory that
-  // another thread writes. A request that starts after FlushAll returned
-  // never gets bytes stored before it.
+  // another thread writes, while the thread's snapshot of what it served
+  // stays within its share of the bound. A request that starts after
+  // FlushAll returned never gets bytes stored before it.
   virtual RenderedLookup GetRendered(std::string_view key, std::time_t now) const = 0;
 
   // Stores the page under key, replacing what key and every other key of the

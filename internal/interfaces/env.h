@@ -30,6 +30,9 @@ class IEnv {
   // CACHE_SYNC is exactly "true": the page caches of every blog process on
   // one database are emptied together.
   virtual bool IsCacheSyncEnabled() const = 0;
+  // The folder the administration stores uploaded pictures in: MEDIA_DIR,
+  // or the "media" folder of the static files when the file gives none.
+  virtual const std::string& GetMediaDir() const = 0;
 };
 
 }  // namespace interfaces

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <string_view>
 #include <vector>
 
@@ -25,6 +26,10 @@ class ITagRepository {
   // The tags of one article, published or not.
   virtual errors::Result<std::vector<models::Tag>> GetByArticleID(const context::Context& ctx,
                                                                  int64_t articleID) const = 0;
+  // The tags of every article that has any, keyed by the article's id, each
+  // article's tags once and by name; one read for a whole list of articles.
+  virtual errors::Result<std::map<int64_t, std::vector<models::Tag>>> GetAllByArticle(
+      const context::Context& ctx) const = 0;
   virtual errors::Result<models::Tag> GetByID(const context::Context& ctx, int64_t id) const = 0;
   virtual errors::Result<models::Tag> GetByURL(const context::Context& ctx, std::string_view url) const = 0;
   // Whether any article, published or not, carries the tag.

@@ -5,7 +5,10 @@
 
 namespace form {
 
-errors::Result<Values> ParseBody(std::string_view content_type, std::string_view body) {
+namespace {
+
+// Both readers: `files` null skips file parts unread.
+errors::Result<Values> ParseAny(std::string_view content_type, std::string_view body, std::vector<File>* files) {
   if (body.empty()) return Values{};
   const std::string_view media_type = detail::MainValue(content_type);
   if (strings::EqualsIgnoreCase(media_type, "application/x-www-form-urlencoded")) return ParseUrlEncoded(body);
@@ -18,7 +21,21 @@ errors::Result<Values> ParseBody(std::string_view content_type, std::string_view
   if (boundary == nullptr || boundary->empty()) {
     return errors::Fail(errors::New("form: multipart body without a boundary parameter"));
   }
-  return detail::ParseMultipart(*boundary, body);
+  return detail::ParseMultipart(*boundary, body, files);
+}
+
+}  // namespace
+
+errors::Result<Values> ParseBody(std::string_view content_type, std::string_view body) {
+  return ParseAny(content_type, body, nullptr);
+}
+
+errors::Result<Parts> ParseBodyWithFiles(std::string_view content_type, std::string_view body) {
+  Parts parts;
+  auto values = ParseAny(content_type, body, &parts.files);
+  if (!values) return errors::Fail(values.error());
+  parts.values = std::move(*values);
+  return parts;
 }
 
 }  // namespace form

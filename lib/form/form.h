@@ -26,6 +26,12 @@ namespace form {
 // errors::StatusError(422, "Unprocessable Entity").
 errors::Result<Values> ParseBody(std::string_view content_type, std::string_view body);
 
+// ParseBody that also hands out the file parts of a multipart body, each
+// with its name, file name and content type as sent. A part with a file name
+// must then have an ordinary transfer encoding (7bit, 8bit, binary or none),
+// as a value part must. A URL-encoded body has no files.
+errors::Result<Parts> ParseBodyWithFiles(std::string_view content_type, std::string_view body);
+
 // URL-encoded text (a form body or a query string): "&"-separated pairs,
 // "=" splits key and value ("k" alone is an empty value, empty pairs are
 // skipped), "+" is a space, percent-escapes decoded; a malformed escape is

@@ -3,6 +3,7 @@
 #include <optional>
 #include <string>
 
+#include "lib/encoding/percent.h"
 #include "lib/form/detail/header_value.h"
 #include "lib/form/detail/quoted.h"
 #include "lib/strings/ascii.h"
@@ -71,6 +72,7 @@ std::optional<Delimiter> NextDelimiter(std::string_view body, std::string_view c
 struct PartHeaders {
   std::optional<std::string_view> disposition;
   std::optional<std::string_view> transfer_encoding;
+  std::optional<std::string_view> content_type;  // the first one; only files keep it
   std::size_t content_begin = 0;
 };
 
@@ -112,6 +114,7 @@ errors::Result<PartHeaders> ReadPartHeaders(std::string_view body, std::size_t a
     while (!value.empty() && IsBlank(value.front())) value.remove_prefix(1);
     while (!value.empty() && IsBlank(value.back())) value.remove_suffix(1);
 
+    if (strings::EqualsIgnoreCase(name, "Content-Type") && !headers.content_type) headers.content_type = value;
     std::optional<std::string_view>* slot = nullptr;
     if (strings::EqualsIgnoreCase(name, "Content-Disposition")) slot = &headers.disposition;
     if (strings::EqualsIgnoreCase(name, "Content-Transfer-Encoding")) slot = &headers.transfer_encoding;
@@ -122,8 +125,29 @@ errors::Result<PartHeaders> ReadPartHeaders(std::string_view body, std::size_t a
   }
 }
 
-// The value a part contributes: none for a file upload.
-errors::Result<std::optional<Value>> ReadPart(const PartHeaders& headers, std::string_view content) {
+// A file name given as an extended parameter (filename*=UTF-8''%D1%84.png),
+// decoded when its charset is UTF-8; none otherwise.
+std::optional<std::string> ExtendedValue(std::string_view text) {
+  const std::size_t charset_end = text.find('\'');
+  if (charset_end == std::string_view::npos) return std::nullopt;
+  const std::size_t language_end = text.find('\'', charset_end + 1);
+  if (language_end == std::string_view::npos) return std::nullopt;
+  if (!strings::EqualsIgnoreCase(text.substr(0, charset_end), "utf-8")) return std::nullopt;
+  return encoding::PercentDecode(text.substr(language_end + 1));
+}
+
+std::string FileName(const std::string* filename, const std::string* extended) {
+  if (extended != nullptr) {
+    if (auto decoded = ExtendedValue(*extended)) return std::move(*decoded);
+  }
+  if (filename != nullptr) return *filename;
+  return extended != nullptr ? *extended : std::string();
+}
+
+// Adds what a part holds to `values`, or, for a file upload, to `files`
+// (nothing when there is no `files`).
+errors::Result<> ReadPart(const PartHeaders& headers, std::string_view content, Values& values,
+                          std::vector<File>* files) {
   if (!headers.disposition) return errors::Fail(Malformed("part without Content-Disposition"));
   auto disposition = ParseHeaderValue(*headers.disposition);
   if (!disposition) return errors::Fail(disposition.error());
@@ -132,9 +156,10 @@ errors::Result<std::optional<Value>> ReadPart(const PartHeaders& headers, std::s
   }
   const std::string* name = FindParameter(*disposition, "name");
   if (name == nullptr || name->empty()) return errors::Fail(Malformed("part without a name"));
-  if (FindParameter(*disposition, "filename") != nullptr || FindParameter(*disposition, "filename*") != nullptr) {
-    return std::optional<Value>();
-  }
+  const std::string* filename = FindParameter(*disposition, "filename");
+  const std::string* extended = FindParameter(*disposition, "filename*");
+  const bool is_file = filename != nullptr || extended != nullptr;
+  if (is_file && files == nullptr) return {};
   if (headers.transfer_encoding) {
     std::string_view encoding = *headers.transfer_encoding;
     if (!strings::EqualsIgnoreCase(encoding, "7bit") && !strings::EqualsIgnoreCase(encoding, "8bit") &&
@@ -142,12 +167,18 @@ errors::Result<std::optional<Value>> ReadPart(const PartHeaders& headers, std::s
       return errors::Fail(Malformed("unsupported Content-Transfer-Encoding " + Quoted(encoding)));
     }
   }
-  return std::optional<Value>(Value{*name, std::string(content)});
+  if (is_file) {
+    files->push_back(File{*name, FileName(filename, extended), std::string(headers.content_type.value_or("")),
+                          std::string(content)});
+  } else {
+    values.push_back(Value{*name, std::string(content)});
+  }
+  return {};
 }
 
 }  // namespace
 
-errors::Result<Values> ParseMultipart(std::string_view boundary, std::string_view body) {
+errors::Result<Values> ParseMultipart(std::string_view boundary, std::string_view body, std::vector<File>* files) {
   if (!IsValidBoundary(boundary)) return errors::Fail(Malformed("invalid boundary " + Quoted(boundary)));
   const std::string crlf_dash_boundary = "\r\n--" + std::string(boundary);
   const std::string_view dash_boundary = std::string_view(crlf_dash_boundary).substr(2);
@@ -160,9 +191,9 @@ errors::Result<Values> ParseMultipart(std::string_view boundary, std::string_vie
     if (!headers) return errors::Fail(headers.error());
     auto next = NextDelimiter(body, crlf_dash_boundary, headers->content_begin);
     if (!next) return errors::Fail(Malformed("no closing boundary"));
-    auto part = ReadPart(*headers, body.substr(headers->content_begin, next->begin - headers->content_begin));
+    auto part = ReadPart(*headers, body.substr(headers->content_begin, next->begin - headers->content_begin), values,
+                         files);
     if (!part) return errors::Fail(part.error());
-    if (*part) values.push_back(std::move(**part));
     delimiter = next;
   }
   return values;

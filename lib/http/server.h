@@ -25,7 +25,7 @@ inline constexpr size_t kHeaderLimit = 4096;
 inline constexpr size_t kBodyLimit = 4 * 1024 * 1024;
 inline constexpr size_t kMaxConnections = 262144;
 // The stack each connection's requests run on (handlers, rendering); blocking
-// work runs on the lanes' threads instead.
+// work runs on the blocking threads instead.
 inline constexpr size_t kCoroutineStack = 256 * 1024;
 // How often each loop looks for idle connections. One that has waited for
 // its next request since before the last look (one to two periods) gives up

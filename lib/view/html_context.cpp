@@ -643,7 +643,9 @@ std::string Describe(const HtmlContext& c) {
     case HtmlState::Text:
       return "element text";
     case HtmlState::Rcdata:
-      return std::string("<") + std::string(ElementName(c.element)) + "> text";
+      // Appended: GCC 12 at -O3 takes "<" + a string for an overlapping copy
+      // (a false -Wrestrict).
+      return std::string("<").append(ElementName(c.element)).append("> text");
     case HtmlState::TagOpen:
     case HtmlState::TagName:
       return "a tag name";

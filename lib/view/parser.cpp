@@ -356,10 +356,13 @@ class Parser {
         return "'.'";
       case TokenKind::Field:
         return "field ." + std::string(t.text);
+      // Appended rather than `"$" + std::string(...)`: GCC 12 at -O3 takes a
+      // one-character literal put before a string for an overlapping copy
+      // (a false -Wrestrict).
       case TokenKind::Var:
-        return "$" + std::string(t.text);
+        return std::string("$").append(t.text);
       case TokenKind::Ident:
-        return "'" + std::string(t.text) + "'";
+        return std::string("'").append(t.text).append("'");
     }
     return "token";
   }

@@ -6,9 +6,9 @@ BLOG_PACKAGES=(
   libboost1.81-all-dev libboost-json1.81-dev libboost-url1.81-dev
   libmariadb-dev libssl-dev libicu-dev libgtest-dev
   mariadb-server mariadb-client libjs-chart.js libsource-highlight-dev
-  libcmark-gfm-dev libcmark-gfm-extensions-dev
+  libcmark-gfm-dev libcmark-gfm-extensions-dev libstemmer-dev
 )
-BLOG_TEST_PACKAGES=(python3-aiosmtpd openssl curl libxml2-dev)
+BLOG_TEST_PACKAGES=(python3-aiosmtpd openssl curl libxml2-dev nginx-light)
 
 deps_install() {
   local missing=() pkg
@@ -48,7 +48,8 @@ EOF_CONTROL
 }
 
 # Configures and builds into build/ (or $BLOG_BUILD_DIR) with every core the
-# machine has (or $BLOG_BUILD_JOBS). SANITIZE=address or SANITIZE=thread
+# machine has (or $BLOG_BUILD_JOBS), warnings as errors as CI builds (a
+# warning fails the build). SANITIZE=address or SANITIZE=thread
 # builds with that sanitizer, by default into build-asan/ or build-tsan/.
 case ${SANITIZE:-} in
   "") blog_default_build=build ;;
@@ -59,7 +60,7 @@ esac
 BLOG_BUILD_DIR=${BLOG_BUILD_DIR:-$BLOG_ROOT/$blog_default_build}
 blog_build() {
   cmake -S "$BLOG_ROOT" -B "$BLOG_BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-    -DBLOG_SANITIZE="${SANITIZE:-}" >/dev/null
+    -DBLOG_SANITIZE="${SANITIZE:-}" -DBLOG_WERROR=ON >/dev/null
   cmake --build "$BLOG_BUILD_DIR" -j "${BLOG_BUILD_JOBS:-$(nproc)}"
 }
 

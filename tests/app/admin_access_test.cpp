@@ -5,11 +5,28 @@
 #include <boost/json/parse.hpp>
 #include <boost/json/value.hpp>
 
+#include <string>
+#include <string_view>
+
 #include "tests/app/admin_blog.h"
 
 namespace {
 
 using apptest::Has;
+
+// The quoted attribute value of `html` that starts with `prefix`; empty when none does.
+std::string QuotedFrom(std::string_view html, std::string_view prefix) {
+  const size_t at = html.find("\"" + std::string(prefix));
+  if (at == std::string_view::npos) return "";
+  const size_t end = html.find('"', at + 1);
+  return std::string(html.substr(at + 1, end - at - 1));
+}
+
+size_t Count(std::string_view text, std::string_view part) {
+  size_t n = 0;
+  for (size_t at = text.find(part); at != std::string_view::npos; at = text.find(part, at + part.size())) ++n;
+  return n;
+}
 
 class AdminAccessTest : public apptest::AdminBlogTest {
  protected:
@@ -89,13 +106,35 @@ TEST_F(AdminAccessTest, MetricsPageGivesSaneNumbersAsJsonAndADashboardOtherwise)
   EXPECT_GE(number(os.at("load_avg")), 0);
   EXPECT_GE(number(os.at("conns")), number(pid.at("conns")));
 
+  // The dashboard is an administration page: the one navigation with its
+  // section marked, and the files it loads all served.
   testnet::Response html = AdminGet("/admin/metrics");
   ASSERT_EQ(html.status, 200);
   EXPECT_EQ(html.Header("Content-Type"), "text/html; charset=utf-8");
-  EXPECT_TRUE(Has(html, "/admin/metrics/chart.js"));
-  testnet::Response script = AdminGet("/admin/metrics/chart.js");
-  EXPECT_EQ(script.status, 200);
-  EXPECT_GT(script.body.size(), 10000u);
+  EXPECT_EQ(html.Header("Cache-Control"), "no-store");
+  EXPECT_TRUE(Has(html, "<title>Метрики · Управление"));
+  EXPECT_TRUE(Has(html, "<a href=\"/admin/metrics\" class=\"is-current\" aria-current=\"page\">Метрики</a>"));
+  EXPECT_EQ(Count(html.body, "aria-current="), 1u);
+  EXPECT_TRUE(Has(html, "data-poll-delay-ms=\"2800\""));
+  const struct {
+    const char* prefix;
+    const char* type;
+    size_t at_least;
+  } loaded[] = {
+      {"/admin/metrics/chart.js", "text/javascript", 10000},
+      {"/js/metrics.js?v=", "text/javascript", 1000},
+      {"/css/metrics.css?v=", "text/css", 500},
+      {"/css/admin.css?v=", "text/css", 500},
+  };
+  for (const auto& file : loaded) {
+    SCOPED_TRACE(file.prefix);
+    const std::string address = QuotedFrom(html.body, file.prefix);
+    ASSERT_FALSE(address.empty());
+    testnet::Response got = AdminGet(address);
+    EXPECT_EQ(got.status, 200);
+    EXPECT_EQ(got.Header("Content-Type").rfind(file.type, 0), 0u) << got.Header("Content-Type");
+    EXPECT_GE(got.body.size(), file.at_least);
+  }
 
   testnet::Response head = testnet::Request(port_, "HEAD", "/admin/metrics", {Authorization()});
   EXPECT_EQ(head.status, 405);

@@ -16,6 +16,15 @@
 #include <thread>
 
 #include "internal/interfaces/app.h"
+#include "internal/interfaces/article_repository.h"
+#include "internal/interfaces/article_schedule_repository.h"
+#include "internal/interfaces/article_source_repository.h"
+#include "internal/interfaces/article_tag_repository.h"
+#include "internal/interfaces/cache.h"
+#include "internal/interfaces/cache_sync.h"
+#include "internal/interfaces/env.h"
+#include "internal/interfaces/mailer.h"
+#include "internal/interfaces/tag_repository.h"
 #include "internal/repositories/article/article_repository.h"
 #include "internal/repositories/article_schedule/article_schedule_repository.h"
 #include "internal/repositories/article_source/article_source_repository.h"

@@ -40,6 +40,7 @@ class RunningBlogTest : public smtptest::ServersTest {
     app_.reset();
     testnet::AppOptions options = testnet::AppOptions::WithConfig(Config(smtp_port.empty() ? servers.plainPort : smtp_port));
     options.with_templates = with_templates;
+    options.own_web = own_web_;
     app_ = std::make_unique<testnet::AppProcess>(options);
     ASSERT_TRUE(app_->WaitListening(port_)) << app_->Stderr();
   }
@@ -48,6 +49,7 @@ class RunningBlogTest : public smtptest::ServersTest {
   testnet::Response Page(const std::string& path) const { return testnet::Get(port_, path); }
 
   std::vector<std::string> extra_config_;  // lines added after the usual ones
+  bool own_web_ = false;                   // web/ a folder of the root's own (see AppOptions)
   std::unique_ptr<testdb::Database> database_;
   std::unique_ptr<testnet::AppProcess> app_;
   std::string recipient_;

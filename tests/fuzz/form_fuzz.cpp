@@ -1,5 +1,6 @@
 // Posted bodies: the first line is the Content-Type, the rest the body. Both
-// decoders run, and whatever they read is decoded into the two admin forms.
+// decoders run, and whatever they read is decoded into the two admin forms;
+// the body is read with its files too, which must give the same values.
 
 #include <cstddef>
 #include <cstdint>
@@ -54,7 +55,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::string_view content_type = input.substr(0, newline);
   std::string_view body = newline == std::string_view::npos ? std::string_view() : input.substr(newline + 1);
 
-  if (auto values = form::ParseBody(content_type, body)) DecodeForms(*values);
+  auto values = form::ParseBody(content_type, body);
+  if (values) DecodeForms(*values);
+  // Reading the files too changes nothing about the values.
+  if (auto parts = form::ParseBodyWithFiles(content_type, body)) {
+    bool same = values && values->size() == parts->values.size();
+    for (size_t i = 0; same && i < values->size(); ++i) {
+      same = (*values)[i].key == parts->values[i].key && (*values)[i].value == parts->values[i].value;
+    }
+    if (!same) {
+      std::fprintf(stderr, "broken: the values read with the files differ\n");
+      std::abort();
+    }
+  }
   if (auto values = form::ParseUrlEncoded(input)) DecodeForms(*values);
   return 0;
 }

@@ -60,4 +60,23 @@ errors::Result<std::vector<dto::ArticlePreviewDTO>> ConvertArticlePreviewModelsT
   return ConvertAll(previews, ConvertArticlePreviewModelToDTO);
 }
 
+namespace {
+
+template <class Record>
+void AddImageSize(Record& record, const PictureSizeOf& size_of) {
+  if (record.Image.empty()) return;
+  if (std::optional<picture::Size> size = size_of(record.Image)) {
+    record.ImageWidth = size->width;
+    record.ImageHeight = size->height;
+  }
+}
+
+}  // namespace
+
+void AddImageSizes(dto::ArticleDTO& article, const PictureSizeOf& size_of) { AddImageSize(article, size_of); }
+
+void AddImageSizes(std::span<dto::ArticlePreviewDTO> previews, const PictureSizeOf& size_of) {
+  for (dto::ArticlePreviewDTO& preview : previews) AddImageSize(preview, size_of);
+}
+
 }  // namespace mapper

@@ -1,11 +1,15 @@
 #pragma once
 
+#include <functional>
+#include <optional>
 #include <span>
+#include <string_view>
 #include <vector>
 
 #include "internal/dto/article.h"
 #include "internal/models/article.h"
 #include "lib/errors/error.h"
+#include "lib/picture/picture.h"
 
 namespace mapper {
 
@@ -18,5 +22,14 @@ errors::Result<dto::ArticleDTO> ConvertArticleModelToDTO(const models::Article& 
 errors::Result<std::vector<dto::ArticleDTO>> ConvertArticleModelsToDTO(std::span<const models::Article> articles);
 errors::Result<std::vector<dto::ArticlePreviewDTO>> ConvertArticlePreviewModelsToDTO(
     std::span<const models::ArticlePreview> previews);
+
+// The width and height of the picture at an address, when the blog knows
+// them (an uploaded picture); none otherwise.
+using PictureSizeOf = std::function<std::optional<picture::Size>(std::string_view address)>;
+
+// Sets ImageWidth and ImageHeight of the records whose picture `size_of`
+// knows; the others keep 0, and records without a picture are not asked about.
+void AddImageSizes(dto::ArticleDTO& article, const PictureSizeOf& size_of);
+void AddImageSizes(std::span<dto::ArticlePreviewDTO> previews, const PictureSizeOf& size_of);
 
 }  // namespace mapper

@@ -5,13 +5,13 @@
 #include "internal/helpers/address/address.h"
 #include "internal/helpers/datetime/datetime.h"
 #include "internal/helpers/xml/xml_text.h"
-#include "internal/services/config/site.h"
+#include "internal/site.h"
 
 namespace mapper {
 
 std::string FeedID(std::string_view specific) {
   std::string id = "tag:";
-  id += config::kSiteDomain;
+  id += site::kSiteDomain;
   id += ",2020:";
   id += specific;
   return id;

@@ -1,5 +1,6 @@
 #include "internal/repositories/article_source/article_source_repository.h"
 
+#include "internal/interfaces/article_source_repository.h"
 #include "internal/repositories/reads.h"
 
 namespace repositories {

@@ -13,6 +13,9 @@ constexpr std::string_view kGetAllUsed =
     "IN(SELECT id FROM article WHERE is_active = 1) GROUP BY t.id";
 constexpr std::string_view kGetByArticleID =
     "SELECT t.id, t.url, t.tag FROM article_tag at, tag t WHERE t.id = at.tag_id AND at.article_id = ?";
+constexpr std::string_view kGetAllByArticle =
+    "SELECT DISTINCT at.article_id, t.id, t.url, t.tag FROM article_tag at, tag t WHERE t.id = at.tag_id "
+    "ORDER BY at.article_id, t.tag, t.id";
 constexpr std::string_view kGetByID = "SELECT id, url, tag FROM tag WHERE id = ? LIMIT 1";
 constexpr std::string_view kGetByURL = "SELECT id, url, tag FROM tag WHERE url = ? LIMIT 1";
 constexpr std::string_view kIsUsed = "SELECT COUNT(tag_id) FROM article_tag WHERE tag_id = ?";
@@ -43,6 +46,20 @@ class tagRepository final : public interfaces::ITagRepository {
   errors::Result<std::vector<models::Tag>> GetByArticleID(const context::Context& ctx,
                                                          int64_t articleID) const override {
     return ReadList<models::Tag>(ctx, *db, kGetByArticleID, {sql::Int(articleID)}, ScanTag);
+  }
+
+  errors::Result<std::map<int64_t, std::vector<models::Tag>>> GetAllByArticle(
+      const context::Context& ctx) const override {
+    std::map<int64_t, std::vector<models::Tag>> byArticle;
+    auto read = db->Query(ctx, kGetAllByArticle, {}, [&](const sql::Row& row) -> errors::Result<> {
+      int64_t articleID = 0;
+      models::Tag t;
+      if (auto scanned = row.Scan({articleID, t.ID, t.URL, t.Tag}); !scanned) return scanned;
+      byArticle[articleID].push_back(std::move(t));
+      return {};
+    });
+    if (!read) return errors::Fail(read.error());
+    return byArticle;
   }
 
   errors::Result<models::Tag> GetByID(const context::Context& ctx, int64_t id) const override {

@@ -3,11 +3,14 @@
 #include <atomic>
 #include <functional>
 #include <iterator>
+#include <memory_resource>
 #include <mutex>
 #include <shared_mutex>
 #include <unordered_map>
 #include <utility>
 
+#include "internal/services/cache/freed_memory.h"
+#include "internal/services/cache/mapped_arena.h"
 #include "internal/services/cache/new_page.h"
 
 namespace cache {
@@ -22,12 +25,26 @@ struct KeyHash {
 template <class V>
 using KeyMap = std::unordered_map<std::string, V, KeyHash, std::equal_to<>>;
 
-// What one key costs besides its characters: the map node, the block that
-// holds a long key, a bucket or two, and the allocator's headers (measured:
-// 130 to 150 bytes of resident memory per spelling of a 30-byte key).
-constexpr std::size_t kEntryBytes = 112;
+// The heap one entry of a KeyMap<V> takes besides what its value points to:
+// the node (next pointer, room for a hash, key and value) and the block of a
+// key too long to sit inside the string, each as the allocator hands it
+// out: 112 and 48 bytes for a page under a key of 20 to 30 bytes.
+template <class V>
+std::size_t EntryBytes(const std::string& key) {
+  constexpr std::size_t kNode = detail::BlockBytes(2 * sizeof(void*) + sizeof(std::pair<const std::string, V>));
+  return kNode + (key.capacity() > detail::kInlineText ? detail::BlockBytes(key.capacity() + 1) : 0);
+}
 
-std::size_t KeyBytes(std::string_view key) { return kEntryBytes + key.size(); }
+// The bucket array, which grows with the entries (one to two a key) and
+// stays at its size until the map is dropped.
+template <class V>
+std::size_t BucketBytes(const KeyMap<V>& map) {
+  return map.bucket_count() * sizeof(void*);
+}
+
+// Dropping this much of the heap at once returns the freed memory to the
+// system: less is not worth a walk over the allocator's arenas.
+constexpr std::size_t kReturnAfterBytes = std::size_t{4} << 20;
 
 // The heap a rendered page holds: make_shared's block and its two texts.
 std::size_t RenderedBytes(const interfaces::RenderedPage& rendered) {
@@ -49,12 +66,35 @@ struct Page {
   std::size_t Bytes() const { return data_bytes + rendered_bytes; }
 };
 
-// Entries taken out under the lock and released after it.
+// The other spellings of pages' addresses, pointing into the pages. There
+// is no limit to them but the bound, and they go all at once: they live in
+// an arena of their own, which counts them exactly (about 100 bytes for a
+// spelling of 20 to 30 bytes, buckets included) and gives all of its memory
+// back to the system when they go, so that trims leave nothing behind that
+// the next spellings would fragment.
+struct Aliases {
+  MappedArena arena;
+  std::pmr::unordered_map<std::pmr::string, Page*, KeyHash, std::equal_to<>> map{&arena};
+};
+
+// Entries taken out under the lock and released after it: declared before
+// the lock, so they go once it is unlocked. When many pages went, the heap
+// they freed goes back to the system too.
 struct Dropped {
-  KeyMap<Page*> aliases;
+  std::unique_ptr<Aliases> aliases;
   KeyMap<Page> pages;
   std::shared_ptr<const dto::PageData> data;
   std::shared_ptr<const interfaces::RenderedPage> rendered;
+  std::size_t heap_bytes = 0;  // the cache's count of the pages taken out
+
+  Dropped() = default;
+  Dropped(const Dropped&) = delete;
+  Dropped& operator=(const Dropped&) = delete;
+  ~Dropped() {
+    if (heap_bytes < kReturnAfterBytes) return;
+    KeyMap<Page>().swap(pages);
+    ReturnFreedMemory();
+  }
 };
 
 // Counts the changes after which the threads' snapshots must go: every
@@ -80,11 +120,24 @@ struct Snapshot {
   std::shared_ptr<const Epoch> owner;
   uint64_t epoch = 0;  // of the owner, when the entries were read
   KeyMap<SnapshotEntry> entries;
+  std::size_t bytes = 0;  // the entries' own heap, as SnapshotEntryBytes counts it
 };
 
-// Past this many keys (more than the pages of a large blog) a thread starts
-// its snapshot afresh, so a flood of spellings cannot grow it.
-constexpr std::size_t kMaxSnapshotKeys = 2048;
+// A thread's snapshot holds at most this share of the cache's bound in its
+// own heap (keys, nodes, the control block of each body), 1 MiB by default:
+// a thousand pages, each under a few spellings. Past it the thread starts
+// afresh, so a flood of spellings, long ones too, cannot grow it. The bodies
+// are the cache's renderings; only a thread that has served nothing since a
+// change keeps its old ones, at most one per page.
+constexpr std::size_t kSnapshotShare = 64;
+
+// The heap one snapshot entry takes: its node and key, and the control block
+// of `body`, which holds a reference to the rendered page.
+std::size_t SnapshotEntryBytes(const std::string& key) {
+  constexpr std::size_t kControlBlock =
+      detail::BlockBytes(3 * sizeof(void*) + sizeof(std::shared_ptr<const interfaces::RenderedPage>));
+  return EntryBytes<SnapshotEntry>(key) + kControlBlock;
+}
 
 Snapshot& ThisThreadSnapshot() {
   thread_local Snapshot snapshot;
@@ -97,7 +150,7 @@ interfaces::RenderedLookup Hit(const SnapshotEntry& entry) {
 
 class cache final : public interfaces::ICache {
  public:
-  explicit cache(std::size_t max_bytes) : max_bytes_(max_bytes) {}
+  explicit cache(std::size_t max_bytes) : max_bytes_(max_bytes), max_snapshot_bytes_(max_bytes / kSnapshotShare) {}
 
   interfaces::CacheLookup Get(std::string_view key) const override {
     std::shared_lock lock(mutex_);
@@ -112,6 +165,7 @@ class cache final : public interfaces::ICache {
       uint64_t epoch = epoch_->value.load(std::memory_order_acquire);
       if (snapshot.epoch != epoch) {
         snapshot.entries.clear();
+        snapshot.bytes = 0;
         snapshot.epoch = epoch;
       } else if (auto it = snapshot.entries.find(key); it != snapshot.entries.end()) {
         const SnapshotEntry& entry = it->second;
@@ -129,7 +183,7 @@ class cache final : public interfaces::ICache {
     auto [it, added] = pages_.try_emplace(std::move(page.own_key));
     Page& stored = it->second;
     bytes_ -= stored.Bytes();
-    stored.data_bytes = KeyBytes(it->first) + page.bytes;
+    stored.data_bytes = EntryBytes<Page>(it->first) + page.bytes;
     stored.rendered_bytes = 0;
     bytes_ += stored.Bytes();
     // The replaced data and rendering leave after the lock is released.
@@ -141,21 +195,18 @@ class cache final : public interfaces::ICache {
 
     if (key == it->first) {
       stored.own_key_requested = true;
-      if (auto alias = aliases_.find(key); alias != aliases_.end()) {
-        bytes_ -= KeyBytes(key);
-        aliases_.erase(alias);
+      if (auto alias = aliases_->map.find(std::string_view(key)); alias != aliases_->map.end()) {
+        aliases_->map.erase(alias);
       }
     } else {
       if (auto other = pages_.find(key); other != pages_.end()) other->second.own_key_requested = false;
-      std::size_t cost = KeyBytes(key);
-      auto [alias, new_alias] = aliases_.try_emplace(std::move(key), &stored);
-      if (new_alias) {
-        bytes_ += cost;
-      } else {
+      if (auto alias = aliases_->map.find(std::string_view(key)); alias != aliases_->map.end()) {
         alias->second = &stored;
+      } else {
+        aliases_->map.emplace(std::pmr::string(key, &aliases_->arena), &stored);
       }
     }
-    if (bytes_ > max_bytes_) {
+    if (Bytes() > max_bytes_) {
       Trim(dropped);
     } else if (renderings_replaced) {
       epoch_->value.fetch_add(1, std::memory_order_release);
@@ -179,14 +230,15 @@ class cache final : public interfaces::ICache {
     page->rendered_bytes = RenderedBytes(*dropped.rendered);
     bytes_ += page->rendered_bytes;
     page->rendered.swap(dropped.rendered);
-    if (bytes_ > max_bytes_) Trim(dropped);
+    if (Bytes() > max_bytes_) Trim(dropped);
   }
 
   void FlushAll() override {
     Dropped dropped;
     {
       std::unique_lock lock(mutex_);
-      dropped.aliases.swap(aliases_);
+      dropped.heap_bytes = bytes_;
+      dropped.aliases = std::exchange(aliases_, std::make_unique<Aliases>());
       dropped.pages.swap(pages_);
       bytes_ = 0;
       ++generation_;
@@ -196,11 +248,15 @@ class cache final : public interfaces::ICache {
   }
 
  private:
+  // What the cache holds: the pages with their buckets, data and renderings,
+  // and the spellings.
+  std::size_t Bytes() const { return bytes_ + BucketBytes(pages_) + aliases_->arena.Bytes(); }
+
   // The page that key shows, if any; const for a const cache.
   template <class Self>
   static auto Find(Self& self, std::string_view key) -> decltype(&self.pages_.begin()->second) {
     if (auto it = self.pages_.find(key); it != self.pages_.end() && it->second.own_key_requested) return &it->second;
-    if (auto it = self.aliases_.find(key); it != self.aliases_.end()) return it->second;
+    if (auto it = self.aliases_->map.find(key); it != self.aliases_->map.end()) return it->second;
     return nullptr;
   }
 
@@ -219,22 +275,34 @@ class cache final : public interfaces::ICache {
       rendered = page->rendered;
       epoch = epoch_->value.load(std::memory_order_relaxed);  // writers change it under the lock
     }
-    if (snapshot.owner != epoch_ || snapshot.epoch != epoch || snapshot.entries.size() >= kMaxSnapshotKeys) {
+    if (snapshot.owner != epoch_ || snapshot.epoch != epoch) {
       snapshot.entries.clear();
+      snapshot.bytes = 0;
       snapshot.owner = epoch_;
       snapshot.epoch = epoch;
     }
     const interfaces::RenderedPage& page = *rendered;
-    auto keep_page = [keep = std::move(rendered)](const std::string*) {};
-    SnapshotEntry entry{.body = std::shared_ptr<const std::string>(&page.body, std::move(keep_page)),
-                        .content_type = page.content_type,
-                        .valid = page.valid};
     auto it = snapshot.entries.find(key);
     if (it == snapshot.entries.end()) {
-      it = snapshot.entries.emplace(std::string(key), std::move(entry)).first;
-    } else {
-      it->second = std::move(entry);
+      std::string stored_key(key);
+      std::size_t cost = SnapshotEntryBytes(stored_key);
+      // A key that no snapshot may hold is served from the cache's reference.
+      if (cost + sizeof(void*) > max_snapshot_bytes_) {
+        return {.body = std::shared_ptr<const std::string>(std::move(rendered), &page.body),
+                .content_type = page.content_type,
+                .page = {}};
+      }
+      if (snapshot.bytes + cost + BucketBytes(snapshot.entries) > max_snapshot_bytes_) {
+        KeyMap<SnapshotEntry>().swap(snapshot.entries);  // its buckets go too
+        snapshot.bytes = 0;
+      }
+      it = snapshot.entries.emplace(std::move(stored_key), SnapshotEntry{}).first;
+      snapshot.bytes += cost;
     }
+    auto keep_page = [keep = std::move(rendered)](const std::string*) {};
+    it->second = {.body = std::shared_ptr<const std::string>(&page.body, std::move(keep_page)),
+                  .content_type = page.content_type,
+                  .valid = page.valid};
     return Hit(it->second);
   }
 
@@ -244,7 +312,8 @@ class cache final : public interfaces::ICache {
   // bound, the cache starts afresh. Neither makes data stale, so the
   // generation stays; the threads' snapshots go, to let the memory go.
   void Trim(Dropped& dropped) {
-    dropped.aliases.swap(aliases_);
+    const std::size_t heap_before = bytes_;
+    dropped.aliases = std::exchange(aliases_, std::make_unique<Aliases>());
     bytes_ = 0;
     for (auto it = pages_.begin(); it != pages_.end();) {
       auto next = std::next(it);
@@ -255,19 +324,21 @@ class cache final : public interfaces::ICache {
       }
       it = next;
     }
-    if (bytes_ > max_bytes_) {
+    if (Bytes() > max_bytes_) {
       dropped.pages.merge(pages_);
       bytes_ = 0;
     }
+    dropped.heap_bytes = heap_before - bytes_;
     epoch_->value.fetch_add(1, std::memory_order_release);
   }
 
   const std::size_t max_bytes_;
+  const std::size_t max_snapshot_bytes_;  // for each thread's snapshot
   const std::shared_ptr<Epoch> epoch_ = std::make_shared<Epoch>();
   alignas(64) mutable std::shared_mutex mutex_;
   KeyMap<Page> pages_;     // by own key
-  KeyMap<Page*> aliases_;  // other spellings, pointing into pages_
-  std::size_t bytes_ = 0;  // estimate of both maps, the data and the renderings
+  std::unique_ptr<Aliases> aliases_ = std::make_unique<Aliases>();
+  std::size_t bytes_ = 0;  // of the pages' entries, data and renderings
   uint64_t generation_ = 0;
 };
 

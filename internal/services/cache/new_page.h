@@ -21,6 +21,13 @@ inline constexpr std::size_t kInlineText = 15;       // what std::string keeps w
 inline constexpr std::size_t kAllocationBytes = 16;  // the allocator's header and rounding, per block
 inline constexpr std::size_t kSharedBlockBytes = 16 + kAllocationBytes;  // make_shared's counts
 
+// What the allocator takes for a block of `size` bytes: glibc's malloc adds
+// an 8-byte header, rounds up to 16 and hands out no less than 32.
+constexpr std::size_t BlockBytes(std::size_t size) {
+  std::size_t block = (size + 8 + 15) & ~std::size_t{15};
+  return block < 32 ? 32 : block;
+}
+
 template <class T>
 struct IsVector : std::false_type {};
 template <class E, class A>

@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "lib/log/log.h"
+#include "internal/interfaces/cache_sync.h"
 
 namespace cache_sync {
 namespace {

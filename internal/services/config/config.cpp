@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "internal/services/config/engine.h"
+#include "internal/interfaces/env.h"
 
 namespace config {
 namespace {

@@ -3,7 +3,7 @@
 #include "internal/dto/page_data.h"
 #include "internal/services/config/config.h"
 #include "internal/services/config/report_sender.h"
-#include "internal/services/config/site.h"
+#include "internal/site.h"
 #include "lib/http/context.h"
 #include "lib/view/value.h"
 
@@ -28,7 +28,7 @@ http::ErrorHandler initErrorHandler(const interfaces::IApp& app, std::chrono::st
           .Set("text", "Внутренняя ошибка сервера, идем исправлять...");
       if (!error.Message().empty()) reports->Report(ctx, code, error.Message());
     }
-    data.Set("headTitle", kHeadTitle);
+    data.Set("headTitle", site::kHeadTitle);
     ctx.Status(code);
     return ctx.Render("error", data, "_layout");
   };

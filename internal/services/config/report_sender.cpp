@@ -4,6 +4,8 @@
 
 #include "internal/services/config/report_text.h"
 #include "lib/log/log.h"
+#include "internal/interfaces/mailer.h"
+#include "internal/interfaces/env.h"
 
 namespace config {
 

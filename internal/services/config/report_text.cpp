@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "internal/services/config/site.h"
+#include "internal/site.h"
 
 namespace config {
 namespace {
@@ -32,7 +32,7 @@ std::string Failure(int code, const std::string& text) {
 
 }  // namespace
 
-std::string ReportSubject() { return "Ошибка на сайте " + std::string(kSiteDomain); }
+std::string ReportSubject() { return "Ошибка на сайте " + std::string(site::kSiteDomain); }
 
 std::string ReportText(int code, const std::string& text) {
   return "Код: " + std::to_string(code) + "\r\nТекст: " + text;

@@ -8,7 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "internal/services/config/site.h"
+#include "internal/site.h"
 #include "internal/services/env/command_line.h"
 #include "lib/files/unique_fd.h"
 #include "lib/strings/trim.h"
@@ -36,6 +36,7 @@ class env final : public interfaces::IEnv {
   const std::string& GetAdminPassword() const override { return adminPassword; }
   const std::string& GetSiteURL() const override { return siteURL; }
   bool IsCacheSyncEnabled() const override { return cacheSync; }
+  const std::string& GetMediaDir() const override { return mediaDir; }
 
   // Stores one KEY=VALUE pair; unknown keys are ignored.
   void set(std::string_view key, std::string_view value) {
@@ -54,10 +55,12 @@ class env final : public interfaces::IEnv {
   }
 
   // Once every line is read: SITE_URL loses its trailing "/" so that paths
-  // can be appended, and falls back to the site's own address when empty.
+  // can be appended, and falls back to the site's own address when empty;
+  // an empty MEDIA_DIR is the static files' media folder.
   void finish() {
     while (!siteURL.empty() && siteURL.back() == '/') siteURL.pop_back();
-    if (siteURL.empty()) siteURL = "https://" + std::string(config::kSiteDomain);
+    if (siteURL.empty()) siteURL = "https://" + std::string(site::kSiteDomain);
+    if (mediaDir.empty()) mediaDir = kDefaultMediaDir;
   }
 
  private:
@@ -68,6 +71,9 @@ class env final : public interfaces::IEnv {
   std::string adminEmail, adminUser, adminPassword;
   std::string siteURL;
   bool cacheSync = false;
+  std::string mediaDir;
+
+  static constexpr const char* kDefaultMediaDir = "../../web/media";
 
   // Flags are on when their value is exactly "true".
   struct FlagKey {
@@ -88,7 +94,7 @@ class env final : public interfaces::IEnv {
       {"SMTP_USER", &env::smtpUser},         {"SMTP_PASSWORD", &env::smtpPassword},
       {"STATIC_VERSION", &env::staticVersion}, {"ADMIN_EMAIL", &env::adminEmail},
       {"ADMIN_USER", &env::adminUser},       {"ADMIN_PASSWORD", &env::adminPassword},
-      {"SITE_URL", &env::siteURL},
+      {"SITE_URL", &env::siteURL},           {"MEDIA_DIR", &env::mediaDir},
   };
 };
 

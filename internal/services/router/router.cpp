@@ -1,6 +1,9 @@
 #include "internal/services/router/router.h"
 
+#include "internal/interfaces/env.h"
+#include "internal/site.h"
 #include "internal/services/handler/admin/article/article.h"
+#include "internal/services/handler/admin/media/media.h"
 #include "internal/services/handler/admin/tag/tag.h"
 #include "internal/services/handler/article/article.h"
 #include "internal/services/handler/feed/feed.h"
@@ -13,6 +16,7 @@
 #include "lib/http/private_pages.h"
 #include "lib/http/same_origin.h"
 #include "lib/http/server.h"
+#include "lib/log/log.h"
 #include "lib/metrics/chart_script.h"
 #include "lib/metrics/page.h"
 
@@ -66,6 +70,14 @@ void ApplyRoutes(const interfaces::IApp& app) {
   admin.All("/tag/add", handler::admin::AddTagHandler(app));
   admin.All("/tag/edit/:id<int>", handler::admin::EditTagHandler(app));
   admin.All("/tag/delete/:id<int>", handler::admin::DeleteTagHandler(app));
+  // Uploaded pictures, when MEDIA_DIR is a folder the static files serve.
+  if (auto library = media::OpenLibrary(env.GetMediaDir(), site::kStaticRoot)) {
+    admin.Get("/media", handler::admin::MediaHandler(app, *library));
+    admin.Add(http::Bit(http::Method::Post), "/media", handler::admin::UploadMediaHandler(app, *library));
+    admin.All("/media/delete/:name", handler::admin::DeleteMediaHandler(app, *library));
+  } else {
+    logging::Print(library.error().Message() + ": the pictures of /admin/media are off");
+  }
 }
 
 }  // namespace router

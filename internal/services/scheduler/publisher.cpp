@@ -5,6 +5,7 @@
 
 #include "internal/services/change/change.h"
 #include "lib/log/log.h"
+#include "internal/interfaces/article_schedule_repository.h"
 
 namespace scheduler {
 

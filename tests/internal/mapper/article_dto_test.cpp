@@ -160,3 +160,30 @@ TEST(ConvertArticleLists, EmptyInputGivesEmptyList) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(MediaImageSizes, OnlyPicturesTheBlogKnowsGetTheirSize) {
+  std::vector<std::string> asked;
+  mapper::PictureSizeOf size_of = [&](std::string_view address) -> std::optional<picture::Size> {
+    asked.emplace_back(address);
+    if (address == "/media/known.png") return picture::Size{300, 17};
+    return std::nullopt;
+  };
+  std::vector<dto::ArticlePreviewDTO> previews(3);
+  previews[0].Image = "/media/known.png";
+  previews[1].Image = "/img/articles/go.svg";
+  previews[2].Image = "";  // no picture: nothing to ask
+  mapper::AddImageSizes(previews, size_of);
+  EXPECT_EQ(asked, (std::vector<std::string>{"/media/known.png", "/img/articles/go.svg"}));
+  EXPECT_EQ(std::pair(previews[0].ImageWidth, previews[0].ImageHeight), (std::pair<int64_t, int64_t>(300, 17)));
+  EXPECT_EQ(std::pair(previews[1].ImageWidth, previews[1].ImageHeight), (std::pair<int64_t, int64_t>(0, 0)));
+  EXPECT_EQ(std::pair(previews[2].ImageWidth, previews[2].ImageHeight), (std::pair<int64_t, int64_t>(0, 0)));
+
+  dto::ArticleDTO article;
+  article.Image = "/media/known.png";
+  mapper::AddImageSizes(article, size_of);
+  EXPECT_EQ(std::pair(article.ImageWidth, article.ImageHeight), (std::pair<int64_t, int64_t>(300, 17)));
+}
+
+}  // namespace

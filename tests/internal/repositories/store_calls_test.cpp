@@ -45,6 +45,7 @@ TEST_F(StoreCallsTest, EveryOperationIsOneStatementRunInsideTheContext) {
       {"tag GetAll", [&](auto& c) { return tags_->GetAll(c).has_value(); }},
       {"tag GetAllUsed", [&](auto& c) { return tags_->GetAllUsed(c).has_value(); }},
       {"tag GetByArticleID", [&](auto& c) { return tags_->GetByArticleID(c, 1).has_value(); }},
+      {"tag GetAllByArticle", [&](auto& c) { return tags_->GetAllByArticle(c).has_value(); }},
       {"tag GetByID", [&](auto& c) { return tags_->GetByID(c, 1).has_value(); }},
       {"tag GetByURL", [&](auto& c) { return tags_->GetByURL(c, "go").has_value(); }},
       {"tag IsUsed", [&](auto& c) { return tags_->IsUsed(c, 1).has_value(); }},

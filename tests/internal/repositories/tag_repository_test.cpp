@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <map>
 
 #include "tests/internal/repositories/store_fixture.h"
 
@@ -78,6 +79,30 @@ TEST_F(TagStoreTest, UsedTagsAreThoseOfPublishedArticlesEachOnce) {
     ASSERT_TRUE(got) << got.error().Message();
     EXPECT_EQ(*got, c.want);
   }
+}
+
+// One read for a whole list of articles: every article's tags, by name, each
+// once even where a link row is doubled; links to tags that are gone and
+// articles without links drop out.
+TEST_F(TagStoreTest, TagsOfAllArticlesComeKeyedByArticleInNameOrder) {
+  auto empty = tags_->GetAllByArticle(ctx);
+  ASSERT_TRUE(empty) << empty.error().Message();
+  EXPECT_TRUE(empty->empty());
+
+  Exec(kSeed);
+  Exec("INSERT INTO article (id, url, publish_time, title, text, is_active) VALUES (4, 'a4', '2024-01-01', 'A4', 'x', 1);"
+       "INSERT INTO article_tag (article_id, tag_id) VALUES (2, 3), (3, 4), (1, 99)");
+  const int64_t executed = Counter("Com_stmt_execute");
+  auto byArticle = tags_->GetAllByArticle(ctx);
+  ASSERT_TRUE(byArticle) << byArticle.error().Message();
+  EXPECT_EQ(Counter("Com_stmt_execute") - executed, 1);
+  // "Базы данных" sorts after the Latin names.
+  const std::map<int64_t, std::vector<Tag>> want{
+      {1, {kGo}},
+      {2, {kGo, kSQL}},
+      {3, {kPHP, kRust, kSQL}},
+  };
+  EXPECT_EQ(*byArticle, want);
 }
 
 TEST_F(TagStoreTest, SingleReadsFindTheTagOrGiveErrNoRows) {

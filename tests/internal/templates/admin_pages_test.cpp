@@ -34,17 +34,17 @@ TEST_F(AdminTemplates, LayoutHighlightsTheCurrentSection) {
   struct Case {
     const char* section;
     const char* current;
-    const char* other;
   };
-  const Case cases[] = {{"article", "/admin", "/admin/tag"}, {"tag", "/admin/tag", "/admin"}};
+  const Case cases[] = {{"article", "/admin"}, {"tag", "/admin/tag"}, {"metrics", "/admin/metrics"}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.section);
     view::Map data;
     data.Set("section", c.section).Set("articles", std::vector<dto::ArticleDTO>{}).Set("tags", std::vector<dto::TagDTO>{});
     const std::string html = Render(std::string("admin/") + c.section, data, "admin/_layout");
-    EXPECT_TRUE(HasAttr(NavLink(html, c.current), "aria-current")) << NavLink(html, c.current);
-    EXPECT_FALSE(HasAttr(NavLink(html, c.other), "aria-current")) << NavLink(html, c.other);
-    EXPECT_NE(html.find("href=\"/admin/metrics\""), std::string::npos);
+    for (const Case& link : cases) {
+      const std::string tag = NavLink(html, link.current);
+      EXPECT_EQ(HasAttr(tag, "aria-current"), &link == &c) << tag;
+    }
     EXPECT_NE(html.find("<html lang=\"ru\">"), std::string::npos);
     EXPECT_NE(html.find("href=\"/css/admin.css?v=v7\""), std::string::npos);
     EXPECT_NE(html.find("src=\"/js/admin.js?v=v7\""), std::string::npos);
@@ -91,6 +91,91 @@ TEST_F(AdminTemplates, TagListLinksEditAndDelete) {
   }
   EXPECT_NE(html.find("href=\"/tag/go\""), std::string::npos);
   EXPECT_NE(html.find(">C++ &amp; &lt;STL&gt;</a>"), std::string::npos);
+}
+
+// The table row whose id attribute is `row_id`, from its start tag to its end.
+std::string_view Row(std::string_view html, std::string_view row_id) {
+  std::size_t at = html.find("id=\"" + std::string(row_id) + "\"");
+  if (at == std::string_view::npos) return {};
+  std::size_t start = html.rfind("<tr", at);
+  std::size_t end = html.find("</tr>", at);
+  return html.substr(start, end - start);
+}
+
+TEST_F(AdminTemplates, ArticleListShowsEachArticlesStateAndTags) {
+  const std::vector<dto::ArticleDTO> articles{
+      {7, "first", "Первая", "5 марта 2021", "", "", "", ""},
+      {9, "draft", "Черновик <b>", "1 января 2020", "", "", "", ""},
+  };
+  std::map<int64_t, std::vector<dto::TagDTO>> tags{{7, {{1, "go", "Go"}, {3, "algo", "Алгоритмы & <ко>"}}}};
+  view::Map data;
+  data.Set("articles", articles)
+      .Set("section", "article")
+      .Set("published", std::map<int64_t, bool>{{7, true}})
+      .Set("articleTags", std::move(tags));
+  const std::string html = Render("admin/article", data, "admin/_layout");
+
+  const std::string_view published = Row(html, "article-7");
+  const std::string_view draft = Row(html, "article-9");
+  ASSERT_FALSE(published.empty()) << html;
+  ASSERT_FALSE(draft.empty()) << html;
+  EXPECT_NE(published.find(">Опубликована<"), std::string_view::npos) << published;
+  EXPECT_EQ(published.find("Черновик<"), std::string_view::npos) << published;
+  EXPECT_NE(draft.find(">Черновик</span>"), std::string_view::npos) << draft;
+  EXPECT_EQ(draft.find("Опубликована"), std::string_view::npos) << draft;
+  EXPECT_NE(published.find(">Go</span>"), std::string_view::npos) << published;
+  EXPECT_NE(published.find(">Алгоритмы &amp; &lt;ко&gt;</span>"), std::string_view::npos) << published;
+  EXPECT_LT(published.find(">Go<"), published.find(">Алгоритмы"));
+  EXPECT_NE(draft.find("без тегов"), std::string_view::npos) << draft;
+  EXPECT_EQ(Count(html, "class=\"notice\""), 0u) << "no saved notice without a save";
+  EXPECT_EQ(Count(html, "is-saved"), 0u);
+}
+
+TEST_F(AdminTemplates, ListsSayOnceWhatWasSavedAndMarkItsRow) {
+  struct Case {
+    const char* page;
+    const char* key;  // of the list in the page data
+    bool saved;
+    int64_t id;  // 0: the save named no row
+    const char* notice;
+    const char* marked;  // the row's id attribute; "" for none
+  };
+  const Case cases[] = {
+      {"article", "articles", true, 9, "Статья сохранена", "article-9"},
+      {"article", "articles", true, 0, "Статья сохранена", ""},
+      {"article", "articles", true, 42, "Статья сохранена", ""},
+      {"tag", "tags", true, 5, "Тег сохранён", "tag-5"},
+      {"tag", "tags", false, 0, "", ""},
+  };
+  const std::vector<dto::ArticleDTO> articles{{7, "a", "A", "", "", "", "", ""}, {9, "b", "B", "", "", "", "", ""}};
+  const std::vector<dto::TagDTO> tags{{3, "go", "Go"}, {5, "cpp", "C++"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.page) + " " + std::to_string(c.id));
+    view::Map data;
+    data.Set("section", c.page);
+    if (std::string_view(c.key) == "articles") {
+      data.Set("articles", articles);
+    } else {
+      data.Set("tags", tags);
+    }
+    if (c.saved) data.Set("saved", true);
+    if (c.id > 0) data.Set("savedID", c.id);
+    const std::string html = Render(std::string("admin/") + c.page, data, "admin/_layout");
+
+    auto notices = StartTags(html, "p");
+    std::erase_if(notices, [](std::string_view tag) { return Attr(tag, "class") != "notice"; });
+    ASSERT_EQ(notices.size(), c.saved ? 1u : 0u) << html;
+    if (c.saved) {
+      EXPECT_EQ(Attr(notices[0], "role"), "status");
+      EXPECT_EQ(Attr(notices[0], "data-saved"), c.page) << "the script learns what was saved";
+      EXPECT_EQ(Attr(notices[0], "data-saved-id"), c.id > 0 ? std::to_string(c.id) : "");
+      EXPECT_NE(html.find(std::string(">") + c.notice + "</p>"), std::string::npos);
+    }
+    EXPECT_EQ(Count(html, "class=\"is-saved\""), *c.marked ? 1u : 0u);
+    if (*c.marked) {
+      EXPECT_NE(Row(html, c.marked).find("class=\"is-saved\""), std::string_view::npos);
+    }
+  }
 }
 
 models::ArticleForm FilledForm() {
@@ -239,6 +324,25 @@ TEST_F(AdminTemplates, EachArticleMessageStandsBesideItsField) {
   }
 }
 
+TEST_F(AdminTemplates, SavingAndStayingShowsTheSavedNotice) {
+  for (bool saved : {false, true}) {
+    SCOPED_TRACE(saved);
+    const models::ArticleForm form = FilledForm();
+    view::Map data = ArticleEditPage(form, {}, true);
+    if (saved) data.Set("saved", true);
+    const std::string html = Render("admin/article_edit", data, "admin/_layout");
+    EXPECT_EQ(Count(html, ">Статья сохранена</p>"), saved ? 1u : 0u);
+    if (saved) {
+      EXPECT_NE(html.find("data-saved=\"article\" data-saved-id=\"12\""), std::string::npos)
+          << "the notice names the form's article, so the script clears that draft";
+    }
+    auto forms = StartTags(html, "form");
+    ASSERT_EQ(forms.size(), 1u);
+    EXPECT_EQ(Attr(forms[0], "data-draft"), "article");
+    EXPECT_EQ(Attr(forms[0], "data-draft-id"), "12");
+  }
+}
+
 TEST_F(AdminTemplates, EmptyFormOfTheNewArticlePage) {
   const models::ArticleForm empty;
   view::Map data;
@@ -293,6 +397,74 @@ TEST_F(AdminTemplates, TagFormShowsValuesAndMessages) {
   EXPECT_NE(AfterControl(html, "tag").find(">Тег обязательное поле</p>"), std::string::npos);
   EXPECT_NE(AfterControl(html, "url").find(">Тег с данным URL уже существует</p>"), std::string::npos);
   EXPECT_NE(html.find(">Добавление тега</h1>"), std::string::npos);
+}
+
+// The browser's own validation is off, so the server's messages show; each
+// message is tied to its field, which says it is invalid.
+TEST_F(AdminTemplates, MessagesAreTiedToTheFieldsTheyAreAbout) {
+  struct Message {
+    std::string field;  // the posted name
+    std::string key;
+    std::string text;
+    std::string shown;  // as escaped in the page
+  };
+  struct Case {
+    std::string page;
+    std::vector<Message> messages;
+    std::vector<std::string> valid;
+  };
+  const Case cases[] = {
+      {"admin/article_edit",
+       {{"title", "ArticleForm.Title", "Название обязательное поле", "Название обязательное поле"},
+        {"publish_time", "ArticleForm.PublishTime", "Дата <публикации>", "Дата &lt;публикации&gt;"}},
+       {"url", "image", "meta_keywords"}},
+      {"admin/article_edit",
+       {{"text", "ArticleForm.Text", "Текст обязательное поле", "Текст обязательное поле"},
+        {"meta_description", "ArticleForm.MetaDescription", "Описание", "Описание"}},
+       {"title", "preview_text"}},
+      {"admin/article_edit", {}, {"title", "url", "text", "preview_text", "publish_time", "image"}},
+      {"admin/tag_edit", {{"url", "TagForm.URL", "Тег с данным URL уже существует", "Тег с данным URL уже существует"}},
+       {"tag"}},
+  };
+  const models::ArticleForm article = FilledForm();
+  const models::TagForm tag{4, "Go", "go"};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.page + " with " + std::to_string(c.messages.size()) + " messages");
+    Errors errors;
+    for (const Message& m : c.messages) errors[m.key] = m.text;
+    const std::string html = Render(c.page, c.page == "admin/tag_edit" ? TagEditPage(tag, errors, "Редактирование тега")
+                                                                       : ArticleEditPage(article, errors, true),
+                                    "admin/_layout");
+    auto forms = StartTags(html, "form");
+    ASSERT_EQ(forms.size(), 1u);
+    EXPECT_TRUE(HasAttr(forms[0], "novalidate"));
+
+    auto control = [&](const std::string& name) {
+      auto inputs = Controls(html, "input", name);
+      if (!inputs.empty()) return inputs[0];
+      auto areas = Controls(html, "textarea", name);
+      return areas.empty() ? std::string_view() : areas[0];
+    };
+    for (const Message& m : c.messages) {
+      SCOPED_TRACE(m.field);
+      std::string_view field = control(m.field);
+      ASSERT_FALSE(field.empty());
+      EXPECT_EQ(Attr(field, "aria-invalid"), "true") << field;
+      auto described = Attr(field, "aria-describedby");
+      ASSERT_TRUE(described.has_value()) << field;
+      const std::string id_attr = "id=\"" + std::string(*described) + "\"";
+      ASSERT_EQ(Count(html, id_attr), 1u) << "one element carries the message's id";
+      const std::size_t message = html.find(id_attr);
+      EXPECT_EQ(html.substr(html.find('>', message) + 1, m.shown.size() + 4), m.shown + "</p>");
+    }
+    for (const std::string& name : c.valid) {
+      SCOPED_TRACE(name);
+      std::string_view field = control(name);
+      ASSERT_FALSE(field.empty());
+      EXPECT_FALSE(HasAttr(field, "aria-invalid")) << field;
+      EXPECT_FALSE(HasAttr(field, "aria-describedby")) << field;
+    }
+  }
 }
 
 TEST_F(AdminTemplates, TagDeletePageConfirmsAndWarnsWhenUsed) {

@@ -206,6 +206,42 @@ TEST_F(PublicTemplates, ArticlePageWithoutPictureMetaOrSidebar) {
   EXPECT_EQ(Count(html, "class=\"mini\""), 0u);
 }
 
+// An uploaded picture's own size replaces the usual one, on cards, on the
+// article and in its sidebar; any other picture keeps the usual size.
+TEST_F(PublicTemplates, UploadedPicturesCarryTheirOwnSize) {
+  std::vector<dto::ArticlePreviewDTO> previews = Previews(2);
+  previews[1].Image = "/media/ba7816bf8f01cfea414140de5dae2223.png";
+  previews[1].ImageWidth = 300;
+  previews[1].ImageHeight = 17;
+  const std::string index = Render("index", ListPage("Список статей", previews), "_layout");
+  EXPECT_NE(index.find("<img src=\"/img/articles/p1.svg\" alt=\"\" fetchpriority=\"high\" width=\"800\" height=\"450\">"),
+            std::string::npos)
+      << index;
+  EXPECT_NE(index.find("<img src=\"/media/ba7816bf8f01cfea414140de5dae2223.png\" alt=\"\" loading=\"lazy\" "
+                       "width=\"300\" height=\"17\">"),
+            std::string::npos)
+      << index;
+
+  dto::ArticleDTO uploaded = kArticle;
+  uploaded.Image = "/media/ba7816bf8f01cfea414140de5dae2223.avif";
+  uploaded.ImageWidth = 1920;
+  uploaded.ImageHeight = 1080;
+  const std::string article = Render("article", ArticlePage(uploaded, previews, {}), "_layout");
+  EXPECT_NE(article.find("<img class=\"post__image\" src=\"/media/ba7816bf8f01cfea414140de5dae2223.avif\" alt=\"\" "
+                         "fetchpriority=\"high\" width=\"1920\" height=\"1080\">"),
+            std::string::npos)
+      << article;
+  EXPECT_NE(article.find("<img src=\"/media/ba7816bf8f01cfea414140de5dae2223.png\" alt=\"\" loading=\"lazy\" "
+                         "width=\"300\" height=\"17\">"),
+            std::string::npos);
+  EXPECT_NE(article.find("<img src=\"/img/articles/p1.svg\" alt=\"\" loading=\"lazy\" width=\"800\" height=\"450\">"),
+            std::string::npos);
+
+  const std::string usual = Render("article", ArticlePage(kArticle, {}, {}), "_layout");
+  EXPECT_NE(usual.find("src=\"/img/articles/hello.svg\" alt=\"\" fetchpriority=\"high\" width=\"800\" height=\"400\">"),
+            std::string::npos);
+}
+
 view::Map ErrorPage(int code) {
   view::Map data;
   if (code == 404) {

@@ -16,6 +16,7 @@ class FakeEnv : public interfaces::IEnv {
   std::string adminEmail, adminUser, adminPassword;
   std::string siteURL;
   bool cacheSync = false;
+  std::string mediaDir = "../../web/media";
 
   const std::string& GetAppPort() const override { return appPort; }
   const std::string& GetDBHost() const override { return dbHost; }
@@ -34,6 +35,7 @@ class FakeEnv : public interfaces::IEnv {
   const std::string& GetAdminPassword() const override { return adminPassword; }
   const std::string& GetSiteURL() const override { return siteURL; }
   bool IsCacheSyncEnabled() const override { return cacheSync; }
+  const std::string& GetMediaDir() const override { return mediaDir; }
 };
 
 }  // namespace testenv

@@ -62,7 +62,15 @@ AppProcess::AppProcess(const AppOptions& options) {
   fs::create_directories(root_ / "cmd" / "app");
   fs::create_directories(root_ / "config");
   fs::create_directories(root_ / "internal");
-  if (options.with_web) fs::create_directory_symlink(repo / "web", root_ / "web");
+  if (options.with_web && options.own_web) {
+    fs::create_directory(root_ / "web");
+    for (const fs::directory_entry& entry : fs::directory_iterator(repo / "web")) {
+      if (entry.path().filename() == "media") continue;
+      fs::create_symlink(entry.path(), root_ / "web" / entry.path().filename());
+    }
+  } else if (options.with_web) {
+    fs::create_directory_symlink(repo / "web", root_ / "web");
+  }
   if (options.with_templates) fs::create_directory_symlink(repo / "internal" / "templates", root_ / "internal" / "templates");
   config_ = root_ / "config" / ".env";
   {

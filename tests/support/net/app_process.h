@@ -17,6 +17,10 @@ struct AppOptions {
   std::vector<std::string> config_lines;  // the configuration file's lines
   bool with_templates = true;             // link internal/templates into the root
   bool with_web = true;                   // link web/ into the root
+  // web/ as a folder of the root's own, each entry of the repository's web/
+  // linked into it but "media", so that files the blog writes under web/
+  // (uploaded pictures) stay in the root.
+  bool own_web = false;
   // Arguments after the program name; empty: "-config <the file>".
   std::vector<std::string> args;
   // A command that runs the binary, e.g. {"prlimit", "--nofile=64:64"}.

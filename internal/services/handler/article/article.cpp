@@ -7,12 +7,17 @@
 #include "internal/dto/view_fields.h"
 #include "internal/helpers/address/address.h"
 #include "internal/helpers/highlight/memo.h"
+#include "internal/helpers/html/tag_balance.h"
 #include "internal/mapper/article/article_dto.h"
 #include "internal/mapper/tag/tag_dto.h"
-#include "internal/services/config/site.h"
+#include "internal/site.h"
 #include "internal/services/handler/cached_page.h"
 #include "internal/services/handler/heading.h"
+#include "internal/services/media/picture_sizes.h"
 #include "lib/sql/db.h"
+#include "internal/interfaces/tag_repository.h"
+#include "internal/interfaces/env.h"
+#include "internal/interfaces/article_repository.h"
 
 namespace handler {
 
@@ -24,7 +29,8 @@ http::Handler ArticleHandler(const interfaces::IApp& app) {
   // Outlives page cache flushes: an article not edited since is not
   // highlighted again when its page is built anew.
   auto highlight = std::make_shared<helpers::HighlightMemo>();
-  return [&app, highlight](http::Context& ctx) -> errors::Result<> {
+  mapper::PictureSizeOf picture_sizes = media::UploadedPictureSizes(app.GetEnvService());
+  return [&app, highlight, picture_sizes](http::Context& ctx) -> errors::Result<> {
     std::string_view param = ctx.Params("article");
     PageKey key("article", param);
     return RenderCached(ctx, app, key, "article", [&]() -> errors::Result<cache::NewPage> {
@@ -34,8 +40,11 @@ http::Handler ArticleHandler(const interfaces::IApp& app) {
       if (!article->IsActive) return errors::Fail(NotFound());  // unpublished reads as missing
       auto shown = mapper::ConvertArticleModelToDTO(*article);
       if (!shown) return errors::Fail(shown.error());
-      // Highlighted as the page enters the cache, not per request.
-      shown->Text = highlight->Highlight(shown->Text);
+      // Highlighted as the page enters the cache, not per request; what the
+      // text leaves open is closed at its end, so it cannot take the
+      // sidebar and the footer in.
+      shown->Text = helpers::CloseOpenTags(highlight->Highlight(shown->Text));
+      mapper::AddImageSizes(*shown, picture_sizes);
 
       auto tags = app.GetTagRepository().GetAllUsed(ctx);
       if (!tags) return errors::Fail(tags.error());
@@ -48,6 +57,7 @@ http::Handler ArticleHandler(const interfaces::IApp& app) {
       auto sidebar_articles =
           mapper::ConvertArticlePreviewModelsToDTO(newest.first(std::min(newest.size(), kSidebarArticles)));
       if (!sidebar_articles) return errors::Fail(sidebar_articles.error());
+      mapper::AddImageSizes(*sidebar_articles, picture_sizes);
 
       // Built from the stored rows alone, never from the parameter, so every
       // spelling that finds this article shares one copy.
@@ -57,7 +67,7 @@ http::Handler ArticleHandler(const interfaces::IApp& app) {
       data.Set("title", shown->Title)
           .Set("siteURL", site)
           .Set("canonicalURL", helpers::ArticleAddress(site, article->URL));
-      data.Set("headTitle", config::kHeadTitle)
+      data.Set("headTitle", site::kHeadTitle)
           .Set("headDescription", shown->MetaDescription)
           .Set("headKeywords", shown->MetaKeywords)
           .Set("pageTitle", HeadingAfterBreak("Статья", shown->Title))

@@ -11,9 +11,11 @@
 #include "internal/helpers/datetime/datetime.h"
 #include "internal/helpers/xml/xml_text.h"
 #include "internal/mapper/feed/feed_entries.h"
-#include "internal/services/config/site.h"
+#include "internal/site.h"
 #include "internal/services/handler/cached_page.h"
 #include "lib/sql/db.h"
+#include "internal/interfaces/env.h"
+#include "internal/interfaces/article_repository.h"
 
 namespace handler {
 namespace {
@@ -63,7 +65,7 @@ http::Handler FeedHandler(const interfaces::IApp& app, std::shared_ptr<const Xml
           if (!articles) return errors::Fail(articles.error());
           const std::string& site = app.GetEnvService().GetSiteURL();
           return FeedPage(std::string(kFeedKey),
-                          {.title = std::string(config::kHeadTitle),
+                          {.title = std::string(site::kHeadTitle),
                            .id = mapper::FeedID("feed"),
                            .self = site + "/feed.xml",
                            .page = helpers::MainPageAddress(site)},
@@ -85,7 +87,7 @@ http::Handler TagFeedHandler(const interfaces::IApp& app, std::shared_ptr<const 
           const std::string& site = app.GetEnvService().GetSiteURL();
           // Built from the stored tag alone, so every spelling shares one copy.
           return FeedPage(std::string(kTagFeedKey) + tag.URL,
-                          {.title = helpers::XmlText(tag.Tag) + " — " + std::string(config::kHeadTitle),
+                          {.title = helpers::XmlText(tag.Tag) + " — " + std::string(site::kHeadTitle),
                            .id = mapper::FeedID("tag/" + std::to_string(tag.ID)),
                            .self = helpers::TagFeedAddress(site, tag.URL),
                            .page = helpers::TagAddress(site, tag.URL)},

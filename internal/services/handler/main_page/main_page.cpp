@@ -2,9 +2,12 @@
 
 #include "internal/dto/view_fields.h"
 #include "internal/helpers/address/address.h"
+#include "internal/interfaces/article_repository.h"
+#include "internal/interfaces/env.h"
 #include "internal/mapper/article/article_dto.h"
-#include "internal/services/config/site.h"
+#include "internal/site.h"
 #include "internal/services/handler/cached_page.h"
+#include "internal/services/media/picture_sizes.h"
 
 namespace handler {
 
@@ -13,16 +16,18 @@ constexpr std::string_view kKey = "all-preview-articles";
 }
 
 http::Handler MainPageHandler(const interfaces::IApp& app) {
-  return [&app](http::Context& ctx) -> errors::Result<> {
+  mapper::PictureSizeOf picture_sizes = media::UploadedPictureSizes(app.GetEnvService());
+  return [&app, picture_sizes](http::Context& ctx) -> errors::Result<> {
     return RenderCached(ctx, app, PageKey(kKey, {}), "index",
                         [&]() -> errors::Result<cache::NewPage> {
                           auto previews = app.GetArticleRepository().GetAllPreview(ctx);
                           if (!previews) return errors::Fail(previews.error());
                           auto articles = mapper::ConvertArticlePreviewModelsToDTO(*previews);
                           if (!articles) return errors::Fail(articles.error());
+                          mapper::AddImageSizes(*articles, picture_sizes);
                           const std::string& site = app.GetEnvService().GetSiteURL();
                           cache::NewPage data{std::string(kKey)};
-                          data.Set("headTitle", config::kHeadTitle)
+                          data.Set("headTitle", site::kHeadTitle)
                               .Set("headDescription", "список статей")
                               .Set("headKeywords",
                                    "Тарвилин, программист, PHP, Go, Golang, программирование, статьи, блог")

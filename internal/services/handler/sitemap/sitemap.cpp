@@ -5,6 +5,8 @@
 #include "internal/dto/view_fields.h"
 #include "internal/mapper/sitemap/sitemap_urls.h"
 #include "internal/services/handler/cached_page.h"
+#include "internal/interfaces/env.h"
+#include "internal/interfaces/article_repository.h"
 
 namespace handler {
 namespace {

@@ -2,16 +2,21 @@
 
 #include "internal/dto/view_fields.h"
 #include "internal/helpers/address/address.h"
+#include "internal/interfaces/article_repository.h"
+#include "internal/interfaces/env.h"
+#include "internal/interfaces/tag_repository.h"
 #include "internal/mapper/article/article_dto.h"
-#include "internal/services/config/site.h"
+#include "internal/site.h"
 #include "internal/services/handler/cached_page.h"
 #include "internal/services/handler/heading.h"
+#include "internal/services/media/picture_sizes.h"
 #include "lib/sql/db.h"
 
 namespace handler {
 
 http::Handler TagHandler(const interfaces::IApp& app) {
-  return [&app](http::Context& ctx) -> errors::Result<> {
+  mapper::PictureSizeOf picture_sizes = media::UploadedPictureSizes(app.GetEnvService());
+  return [&app, picture_sizes](http::Context& ctx) -> errors::Result<> {
     std::string_view param = ctx.Params("tag");
     PageKey key("tag", param);
     return RenderCached(ctx, app, key, "tag", [&]() -> errors::Result<cache::NewPage> {
@@ -21,11 +26,12 @@ http::Handler TagHandler(const interfaces::IApp& app) {
       if (!previews) return errors::Fail(previews.error());
       auto articles = mapper::ConvertArticlePreviewModelsToDTO(*previews);
       if (!articles) return errors::Fail(articles.error());
+      mapper::AddImageSizes(*articles, picture_sizes);
       // Built from the stored tag alone, never from the parameter, so every
       // spelling that finds this tag shares one copy.
       const std::string& site = app.GetEnvService().GetSiteURL();
       cache::NewPage data("tag" + tag->URL);
-      data.Set("headTitle", config::kHeadTitle)
+      data.Set("headTitle", site::kHeadTitle)
           .Set("headDescription", "статьи с тегом " + tag->Tag)
           .Set("headKeywords", "программирование, статьи, блог, " + tag->Tag)
           .Set("pageTitle", HeadingAfterBreak("Тег", tag->Tag))

@@ -33,8 +33,14 @@ void* operator new(std::size_t size) {
   if (void* p = std::malloc(size)) return p;
   throw std::bad_alloc();
 }
+// The new above takes its memory from malloc, so free is the matching release.
+// Inlined into a caller here, GCC 12 sees free applied to what operator new
+// returned and calls it a mismatch (-Wmismatched-new-delete, a false alarm).
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
 void operator delete(void* p) noexcept { std::free(p); }
 void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+#pragma GCC diagnostic pop
 
 namespace {
 

@@ -1,18 +1,23 @@
 // The cache's bound on memory: spellings go first, pages asked for by their
 // own keys stay, and pages that outgrow the bound by themselves empty it.
-// Rendered bytes count as much as data.
+// Rendered bytes count as much as data. What the cache counts for a key is
+// what the heap gives for it, and a thread's snapshot keeps to its share.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstddef>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "internal/services/cache/cache.h"
 #include "tests/internal/services/cache/heap_bytes.h"
 #include "tests/internal/services/cache/page.h"
+#include "tests/internal/services/cache/resident_bytes.h"
 
 namespace {
 
+using cache_test::Built;
 using cache_test::Fill;
 using cache_test::KeepRendering;
 using cache_test::Page;
@@ -108,6 +113,125 @@ TEST(CacheBound, RenderedBytesCountAgainstTheBoundAndTheHeapStaysFlat) {
   int still_cached = 0;
   for (int i = 0; i < kPages; ++i) still_cached += cache->Get("tag" + std::to_string(i)).found;
   EXPECT_LT(still_cached, kPages) << "the renderings did not count: every page stayed";
+}
+
+// The n-th of many distinct keys of `size` bytes (at least 14).
+std::string KeyOfSize(std::size_t n, std::size_t size) {
+  std::string key = "article" + std::to_string(1000000 + n);
+  key.resize(size, 'x');
+  return key;
+}
+
+struct KeyCostCase {
+  const char* name;
+  std::size_t key_bytes;
+  bool spellings;  // of one page; else each key is a page of its own
+  // Where the memory shows: spellings live in mappings of their own, pages
+  // on the heap.
+  std::size_t (*measure)();
+};
+
+TEST(CacheBound, TheMemoryThatKeysTakeFillsTheBoundWithoutPassingIt) {
+  // Past the bound the cache drops what it holds, so the peak shows what a
+  // full cache takes: not more than the bound (the count is not short), nor
+  // much less (it is not padded).
+  const KeyCostCase cases[] = {
+      {"spellings short enough to sit inside the string", 14, true, cache_test::ResidentBytes},
+      {"spellings of an address of usual length", 30, true, cache_test::ResidentBytes},
+      {"spellings of a long address with accents", 200, true, cache_test::ResidentBytes},
+      {"pages under addresses of usual length", 30, false, cache_test::HeapInUse},
+  };
+  constexpr std::size_t kKeysBound = 8 << 20;
+  // What the process touches besides the cache while it reads its memory
+  // (stream buffers, the allocator's top), about 150 KiB here.
+  constexpr std::size_t kProcessSlack = 256 << 10;
+  for (const KeyCostCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto data = Page("page");  // one copy, made before the memory is weighed
+    auto cache = cache::Init(kKeysBound);
+    (void)c.measure();  // whatever reading it takes the first time is not the cache's
+    const std::size_t before = c.measure();
+    std::size_t peak = 0;
+    std::size_t drops = 0;
+    std::size_t previous = 0;
+    const std::size_t keys = 3 * kKeysBound / (c.key_bytes + 64);  // fills the cache two times or more
+    for (std::size_t i = 0; i < keys; ++i) {
+      {
+        std::string key = KeyOfSize(i, c.key_bytes);
+        std::string own_key = c.spellings ? "articlego" : key;
+        auto generation = cache->Get(key).generation;
+        cache->Set(std::move(key), Built(std::move(own_key), data), generation);
+      }
+      if (i % 128 != 0) continue;  // a page-table walk, not cheap
+      std::size_t now = c.measure();
+      std::size_t held = now - std::min(before, now);
+      drops += held < previous / 2;
+      previous = held;
+      peak = std::max(peak, held);
+    }
+    ASSERT_GE(drops, 2u) << "the cache never filled";
+    EXPECT_LE(peak, kKeysBound + kKeysBound / 100 + kProcessSlack) << "peak " << peak;
+    EXPECT_GE(peak, kKeysBound * 9 / 10) << "peak " << peak;
+  }
+}
+
+TEST(CacheBound, AThreadsSnapshotKeepsToItsShareUnderHitsOnManySpellings) {
+  constexpr std::size_t kCacheBound = 8 << 20;
+  constexpr std::size_t kSnapshotBound = kCacheBound / 64;
+  constexpr std::size_t kSpellings = 10000;
+  auto cache = cache::Init(kCacheBound);
+  Fill(*cache, "articlego", Page("go"));
+  for (std::size_t i = 0; i < kSpellings; ++i) Fill(*cache, KeyOfSize(i, 30), Page("go"), "articlego");
+  ASSERT_TRUE(KeepRendering(*cache, "articlego", Rendering(std::string(8000, 'x'))));
+
+  // This thread's snapshot is this cache's from here on.
+  ASSERT_NE(cache->GetRendered("articlego", 1).body, nullptr);
+
+  // Each spelling served twice: from the lock into the snapshot, then from it.
+  const std::size_t heap_before = cache_test::HeapInUse();
+  std::size_t peak = 0;
+  for (std::size_t i = 0; i < kSpellings; ++i) {
+    std::string key = KeyOfSize(i, 30);
+    for (int request = 0; request < 2; ++request) {
+      ASSERT_NE(cache->GetRendered(key, 1).body, nullptr) << key;
+    }
+    peak = std::max(peak, cache_test::HeapInUse() - std::min(heap_before, cache_test::HeapInUse()));
+  }
+  EXPECT_LE(peak, kSnapshotBound + kSnapshotBound / 50) << "peak " << peak;
+  EXPECT_GE(peak, kSnapshotBound / 2) << "the snapshot kept hardly anything: peak " << peak;
+}
+
+TEST(CacheBound, AThreadsSnapshotIsWeighedAfreshAfterEveryChange) {
+  // Snapshots of 1 KiB: room for the two pages, not for ten times as many.
+  auto cache = cache::Init(64 * 1024);
+  const std::string keys[] = {"articlego", "articlephp"};
+  for (int change = 0; change < 20; ++change) {
+    for (const std::string& key : keys) Fill(*cache, key, Page(key, change));  // the threads' snapshots go
+    for (const std::string& key : keys) {
+      ASSERT_TRUE(KeepRendering(*cache, key, Rendering(key)));
+      ASSERT_EQ(cache_test::ServedBody(*cache, key), key);  // into this thread's snapshot
+    }
+    std::size_t allocations = cache_test::Allocations();
+    for (const std::string& key : keys) {
+      auto hit = cache->GetRendered(key, 1);
+      ASSERT_NE(hit.body, nullptr) << key;
+    }
+    EXPECT_EQ(cache_test::Allocations(), allocations) << "after " << change << " changes a page fell out of the snapshot";
+  }
+}
+
+TEST(CacheBound, AKeyTooLongForAnySnapshotIsServedFromTheCache) {
+  constexpr std::size_t kSmallBound = 64 * 1024;  // snapshots of 1 KiB
+  auto cache = cache::Init(kSmallBound);
+  const std::string long_key = KeyOfSize(1, 2000);
+  Fill(*cache, long_key, Page("long"), "articlelong");
+  Fill(*cache, "articleshort", Page("short"));
+  ASSERT_TRUE(KeepRendering(*cache, long_key, Rendering("long page")));
+  ASSERT_TRUE(KeepRendering(*cache, "articleshort", Rendering("short page")));
+  for (int request = 0; request < 3; ++request) {
+    EXPECT_EQ(cache_test::ServedBody(*cache, "articleshort"), "short page") << request;
+    EXPECT_EQ(cache_test::ServedBody(*cache, long_key), "long page") << request;
+  }
 }
 
 }  // namespace

@@ -168,6 +168,19 @@ TEST(EnvParse, SiteURLDefaultsToTheSiteAndLosesTrailingSlashes) {
   }
 }
 
+TEST(EnvParse, MediaDirDefaultsToTheStaticMediaFolder) {
+  const LineCase cases[] = {
+      {"", "MEDIA_DIR", "../../web/media"},
+      {"MEDIA_DIR=", "MEDIA_DIR", "../../web/media"},
+      {"MEDIA_DIR=/srv/blog/web/pictures", "MEDIA_DIR", "/srv/blog/web/pictures"},
+      {"MEDIA_DIR=a\nMEDIA_DIR=b", "MEDIA_DIR", "b"},
+      {"MEDIA_DIR=x\nMEDIA_DIR=", "MEDIA_DIR", "../../web/media"},
+  };
+  for (const LineCase& c : cases) {
+    EXPECT_EQ(Parse(c.text)->GetMediaDir(), c.value) << c.text;
+  }
+}
+
 TEST(CommandLine, Outcomes) {
   using Args = std::vector<std::string>;
   auto path_of = [](const Args& args) { return std::get<ConfigPath>(ParseCommandLine(args)).path; };

@@ -15,9 +15,10 @@
 #include <thread>
 #include <vector>
 
+#include "internal/interfaces/cache.h"
 #include "tests/internal/services/handler/in_process_blog.h"
-#include "tests/support/net/http_client.h"
 #include "tests/support/clock/local_time.h"
+#include "tests/support/net/http_client.h"
 
 namespace {
 

@@ -1,3 +1,6 @@
+#include "internal/interfaces/article_repository.h"
+#include "internal/interfaces/article_tag_repository.h"
+#include "internal/interfaces/tag_repository.h"
 #include "internal/mapper/tag/tag_dto.h"
 #include "internal/services/handler/admin/article/article.h"
 #include "internal/services/handler/admin/article/article_flow.h"

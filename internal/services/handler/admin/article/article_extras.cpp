@@ -1,5 +1,7 @@
 #include "internal/services/handler/admin/article/article_extras.h"
 
+#include "internal/interfaces/article_schedule_repository.h"
+#include "internal/interfaces/article_source_repository.h"
 #include "internal/mapper/article/article_form_mapping.h"
 #include "lib/markdown/markdown.h"
 

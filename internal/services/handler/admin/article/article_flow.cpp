@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "internal/dto/view_fields.h"
+#include "internal/interfaces/article_repository.h"
 
 namespace handler::admin {
 

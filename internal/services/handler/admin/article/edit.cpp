@@ -1,6 +1,9 @@
 #include <unordered_set>
 
 #include "internal/helpers/datetime/datetime.h"
+#include "internal/interfaces/article_repository.h"
+#include "internal/interfaces/article_tag_repository.h"
+#include "internal/interfaces/tag_repository.h"
 #include "internal/mapper/article/article_form_mapping.h"
 #include "internal/mapper/tag/tag_dto.h"
 #include "internal/services/handler/admin/article/article.h"

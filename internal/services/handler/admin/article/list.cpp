@@ -1,19 +1,57 @@
+#include <map>
+#include <vector>
+
+#include "internal/dto/page_data.h"
 #include "internal/dto/view_fields.h"
+#include "internal/interfaces/article_repository.h"
+#include "internal/interfaces/tag_repository.h"
 #include "internal/mapper/article/article_dto.h"
+#include "internal/mapper/tag/tag_dto.h"
 #include "internal/services/handler/admin/article/article.h"
+#include "internal/services/handler/admin/form_page.h"
+#include "internal/services/handler/admin/saved_notice.h"
 #include "lib/http/context.h"
 
 namespace handler::admin {
+namespace {
 
+errors::Result<> ShowList(const interfaces::IApp& app, http::Context& ctx) {
+  auto articles = app.GetArticleRepository().GetAll(ctx);
+  if (!articles) return errors::Fail(articles.error());
+  auto shown = mapper::ConvertArticleModelsToDTO(*articles);
+  if (!shown) return errors::Fail(shown.error());
+  auto tagsByArticle = app.GetTagRepository().GetAllByArticle(ctx);
+  if (!tagsByArticle) return errors::Fail(tagsByArticle.error());
+
+  std::map<int64_t, bool> published;
+  for (const models::Article& article : *articles) {
+    if (article.IsActive) published[article.ID] = true;
+  }
+  std::map<int64_t, std::vector<dto::TagDTO>> articleTags;
+  for (const auto& [id, tags] : *tagsByArticle) articleTags[id] = mapper::ConvertTagModelsToDTO(tags);
+
+  dto::PageData data;
+  data.Set("articles", std::move(*shown))
+      .Set("section", "article")
+      .Set("published", std::move(published))
+      .Set("articleTags", std::move(articleTags));
+  // Taken only once the page can be shown, so a failed read does not use it up.
+  if (auto saved = TakeSaved(ctx, SavedKind::Article)) {
+    data.Set("saved", true);
+    if (saved->id > 0) data.Set("savedID", saved->id);
+  }
+  return ctx.Render("admin/article", data, "admin/_layout");
+}
+
+}  // namespace
+
+// Besides the articles: "published", the set of ids of the published ones;
+// "articleTags", each article's tags by its id (read for all at once); and,
+// once after a save, "saved" with the saved article's id as "savedID".
 http::Handler ArticleHandler(const interfaces::IApp& app) {
   return [&app](http::Context& ctx) -> errors::Result<> {
-    auto articles = app.GetArticleRepository().GetAll(ctx);
-    if (!articles) return errors::Fail(articles.error());
-    auto shown = mapper::ConvertArticleModelsToDTO(*articles);
-    if (!shown) return errors::Fail(shown.error());
-    dto::PageData data;
-    data.Set("articles", std::move(*shown)).Set("section", "article");
-    return ctx.Render("admin/article", data, "admin/_layout");
+    // Both reads cost the I/O thread one hand-over to the blocking threads.
+    return InOneHandOver(ctx, [&]() -> errors::Result<> { return ShowList(app, ctx); });
   };
 }
 

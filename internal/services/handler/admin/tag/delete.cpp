@@ -1,4 +1,5 @@
 #include "internal/dto/page_data.h"
+#include "internal/interfaces/tag_repository.h"
 #include "internal/services/handler/admin/form_page.h"
 #include "internal/services/handler/admin/tag/tag.h"
 #include "lib/sql/db.h"

@@ -1,3 +1,4 @@
+#include "internal/interfaces/tag_repository.h"
 #include "internal/services/handler/admin/tag/tag.h"
 #include "internal/services/handler/admin/tag/tag_form_page.h"
 

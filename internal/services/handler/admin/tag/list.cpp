@@ -1,4 +1,6 @@
+#include "internal/dto/page_data.h"
 #include "internal/dto/view_fields.h"
+#include "internal/interfaces/tag_repository.h"
 #include "internal/mapper/tag/tag_dto.h"
 #include "internal/services/handler/admin/saved_notice.h"
 #include "internal/services/handler/admin/tag/tag.h"

@@ -1,5 +1,6 @@
 #include "internal/services/handler/admin/tag/tag_form_page.h"
 
+#include "internal/interfaces/tag_repository.h"
 #include "internal/mapper/tag/tag_form_mapping.h"
 #include "internal/services/handler/admin/saved_notice.h"
 #include "lib/sql/db.h"

@@ -1,0 +1,21 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace dto {
+
+// One uploaded picture in the administration's list.
+struct MediaPictureDTO {
+  std::string Name;      // the stored name, "3f2a….png"
+  std::string URL;       // where the site serves it, "/media/3f2a….png"
+  int64_t Width = 0;     // 0 (with Height) when its header cannot be read
+  int64_t Height = 0;
+  int64_t Bytes = 0;
+  std::string SizeText;  // "34 КБ"
+  bool Added = false;    // uploaded by the post just made
+
+  friend bool operator==(const MediaPictureDTO&, const MediaPictureDTO&) = default;
+};
+
+}  // namespace dto

@@ -1,0 +1,36 @@
+#include "internal/dto/page_data.h"
+#include "internal/dto/view_fields.h"
+#include "internal/interfaces/cache.h"
+#include "internal/services/handler/admin/form_page.h"
+#include "internal/services/handler/admin/media/media.h"
+#include "internal/services/handler/admin/media/media_page.h"
+#include "internal/services/media/stored_name.h"
+#include "lib/view/value.h"
+
+namespace handler::admin {
+
+http::Handler DeleteMediaHandler(const interfaces::IApp& app, media::Library library) {
+  return [&app, library = std::move(library)](http::Context& ctx) -> errors::Result<> {
+    return InOneHandOver(ctx, [&]() -> errors::Result<> {
+      const std::string_view name = ctx.Params("name");
+      auto found = library.Find(name);
+      if (!found) return errors::Fail(found.error());
+      if (!*found) return errors::Fail(errors::StatusError(404, "Not Found"));
+
+      if (ctx.GetMethod() == http::Method::Post) {
+        auto removed = library.Remove(name);
+        if (!removed) return errors::Fail(removed.error());
+        // Pages built before keep no size for a picture that is gone.
+        if (*removed) app.GetCacheService().FlushAll();
+        return ctx.Redirect("/admin/media?deleted=" + std::string(name));
+      }
+      dto::PageData data;
+      data.Set("section", "media")
+          .Set("title", "Удаление картинки")
+          .Set("picture", MediaPictures(library, {**found}, {}).front());
+      return ctx.Render("admin/media_delete", data, "admin/_layout");
+    });
+  };
+}
+
+}  // namespace handler::admin

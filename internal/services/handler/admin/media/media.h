@@ -1,0 +1,23 @@
+#pragma once
+
+#include "internal/interfaces/app.h"
+#include "internal/services/media/library.h"
+#include "lib/http/handler.h"
+
+namespace handler::admin {
+
+// GET /admin/media: the uploaded pictures, newest first, and the upload
+// form; with "Accept: application/json" the same list as JSON, for the
+// picture picker of the article form.
+http::Handler MediaHandler(const interfaces::IApp& app, media::Library library);
+
+// POST /admin/media: stores the posted files of the field "file" that are
+// pictures. All stored: back to the list with them marked; any refused: the
+// list again with a message for each refused file.
+http::Handler UploadMediaHandler(const interfaces::IApp& app, media::Library library);
+
+// /admin/media/delete/:name: the confirmation page; a post deletes the
+// picture. A name that is not a stored picture's is not found.
+http::Handler DeleteMediaHandler(const interfaces::IApp& app, media::Library library);
+
+}  // namespace handler::admin

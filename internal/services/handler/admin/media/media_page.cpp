@@ -1,0 +1,53 @@
+#include "internal/services/handler/admin/media/media_page.h"
+
+#include <algorithm>
+
+#include "internal/dto/page_data.h"
+#include "internal/dto/view_fields.h"
+#include "internal/helpers/size_text/size_text.h"
+#include "lib/http/server.h"
+#include "lib/view/value.h"
+
+namespace handler::admin {
+
+std::vector<dto::MediaPictureDTO> MediaPictures(const media::Library& library,
+                                                const std::vector<media::StoredPicture>& stored,
+                                                const std::vector<std::string>& added) {
+  std::vector<dto::MediaPictureDTO> pictures;
+  pictures.reserve(stored.size());
+  for (const media::StoredPicture& picture : stored) {
+    pictures.push_back(dto::MediaPictureDTO{
+        .Name = picture.name,
+        .URL = library.AddressOf(picture.name),
+        .Width = picture.size ? picture.size->width : 0,
+        .Height = picture.size ? picture.size->height : 0,
+        .Bytes = static_cast<int64_t>(picture.bytes),
+        .SizeText = helpers::SizeText(picture.bytes),
+        .Added = std::find(added.begin(), added.end(), picture.name) != added.end(),
+    });
+  }
+  return pictures;
+}
+
+errors::Result<> RenderMediaPage(http::Context& ctx, const media::Library& library, const MediaNotices& notices) {
+  auto stored = library.List();
+  if (!stored) return errors::Fail(stored.error());
+  dto::PageData data;
+  data.Set("section", "media")
+      .Set("title", "Картинки")
+      .Set("pictures", MediaPictures(library, *stored, notices.added))
+      .Set("addedCount", static_cast<int64_t>(notices.added.size()))
+      .Set("refused", notices.refused)
+      .Set("deleted", notices.deleted)
+      .Set("limit", helpers::SizeText(http::kBodyLimit))
+      .Set("limitBytes", static_cast<int64_t>(http::kBodyLimit));
+  return ctx.Render("admin/media", data, "admin/_layout");
+}
+
+std::string ListAddress(const std::vector<std::string>& added) {
+  std::string address = "/admin/media";
+  for (std::size_t i = 0; i < added.size(); ++i) address += (i == 0 ? "?added=" : ",") + added[i];
+  return address;
+}
+
+}  // namespace handler::admin

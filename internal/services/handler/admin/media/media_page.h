@@ -1,0 +1,38 @@
+#pragma once
+
+// The list of pictures as the list, the upload and the picker show it.
+
+#include <string>
+#include <vector>
+
+#include "internal/dto/media.h"
+#include "internal/services/media/library.h"
+#include "lib/errors/error.h"
+#include "lib/http/context.h"
+
+namespace handler::admin {
+
+// What the list shows beside the pictures.
+struct MediaNotices {
+  std::vector<std::string> added;    // stored names to mark as just uploaded
+  std::vector<std::string> refused;  // one message per refused file
+  std::string deleted;               // the address of a picture just deleted
+};
+
+// The page records of stored pictures, in their order; those named in
+// `added` are marked.
+std::vector<dto::MediaPictureDTO> MediaPictures(const media::Library& library,
+                                                const std::vector<media::StoredPicture>& stored,
+                                                const std::vector<std::string>& added);
+
+// Lists the library and renders admin/media with the notices.
+errors::Result<> RenderMediaPage(http::Context& ctx, const media::Library& library, const MediaNotices& notices);
+
+// The address of the list that marks `added`: "/admin/media?added=a.png,b.gif".
+std::string ListAddress(const std::vector<std::string>& added);
+
+// Answers the pictures as JSON: {"limit": bytes per upload, "pictures":
+// [{"name", "url", "width", "height", "bytes", "size"}, ...]}, newest first.
+void SendMediaJson(http::Context& ctx, const std::vector<dto::MediaPictureDTO>& pictures);
+
+}  // namespace handler::admin

@@ -1,0 +1,44 @@
+#pragma once
+
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "lib/http/detail/loop.h"
+#include "lib/http/detail/net.h"
+#include "lib/http/pipeline.h"
+#include "lib/http/server.h"
+
+namespace http {
+
+// What the server's parts share: the request pipeline, the loops, the
+// blocking threads, the acceptor and the counts kept across them. Its
+// functions live with their jobs: acceptor.cpp, session.cpp, parking.cpp.
+struct Server::Impl {
+  Pipeline pipeline;
+
+  // One event loop per I/O thread; the acceptor lives on the first and hands
+  // connections to the loops in turn, so no loop is shared between threads.
+  std::vector<std::unique_ptr<detail::Loop>> loops;
+  std::unique_ptr<asio::thread_pool> blocking_pool;  // Context::Blocking work: database calls
+  std::unique_ptr<tcp::acceptor> acceptor;
+  std::atomic<size_t> connections{0};
+  std::atomic<uint64_t> hand_overs{0};  // Context::Blocking work sent to the blocking threads
+  std::atomic<bool> stopping{false};
+  std::vector<asio::executor_work_guard<asio::io_context::executor_type>> keep_running;
+
+  explicit Impl(Settings settings);
+
+  void Accept(asio::yield_context yield);
+  // Asks every loop in turn to close its connection that has waited longest
+  // for a next request; returns how many closed.
+  size_t MakeRoom(asio::yield_context yield);
+  void StartSession(detail::Loop& loop, tcp::socket socket);
+  void RunSession(detail::Loop& loop, tcp::socket socket, asio::yield_context yield);
+  // Keeps an idle connection without a session until it is readable.
+  void Park(detail::Loop& loop, tcp::socket socket);
+};
+
+}  // namespace http

@@ -1,0 +1,249 @@
+// Index::Build: read every text twice. The first pass gathers the distinct
+// words, so that each is stemmed once and stems that Snowball would shorten
+// again are joined with the shorter stem; the second writes the postings
+// document by document.
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <string>
+#include <unordered_set>
+
+#include "lib/search/detail/code_points.h"
+#include "lib/search/detail/index_data.h"
+#include "lib/search/detail/stemmer.h"
+#include "lib/search/detail/stop_words.h"
+#include "lib/search/detail/text_numbers.h"
+#include "lib/search/detail/word_reader.h"
+#include "lib/search/search.h"
+
+namespace search {
+namespace {
+
+using detail::kMaxFields;
+using detail::kMaxPosition;
+
+errors::Result<void> CheckInput(const std::vector<Field>& fields, std::span<const Document> documents) {
+  if (fields.empty()) return errors::Fail(errors::New("search: no fields"));
+  if (fields.size() > kMaxFields) return errors::Fail(errors::New("search: more than 8 fields"));
+  for (const Field& field : fields) {
+    if (!std::isfinite(field.weight) || field.weight <= 0) {
+      return errors::Fail(errors::New("search: field " + field.name + " has a weight that is not a positive number"));
+    }
+  }
+  if (documents.size() >= std::numeric_limits<uint32_t>::max()) {
+    return errors::Fail(errors::New("search: too many documents"));
+  }
+  std::unordered_set<int64_t> ids;
+  ids.reserve(documents.size());
+  for (const Document& document : documents) {
+    if (document.texts.size() > fields.size()) {
+      return errors::Fail(errors::New("search: document " + std::to_string(document.id) + " has more texts than fields"));
+    }
+    if (!ids.insert(document.id).second) {
+      return errors::Fail(errors::New("search: document id " + std::to_string(document.id) + " is given twice"));
+    }
+  }
+  return {};
+}
+
+// Calls visit(document, field, word) for every word of every text, until it
+// returns false; returns whether it always returned true.
+template <class Visit>
+bool ForEachWord(std::span<const Document> documents, Visit&& visit) {
+  detail::Word word;
+  for (uint32_t d = 0; d < documents.size(); ++d) {
+    for (std::size_t f = 0; f < documents[d].texts.size(); ++f) {
+      detail::WordReader reader(documents[d].texts[f]);
+      while (reader.Next(word)) {
+        if (!visit(d, f, word)) return false;
+      }
+    }
+  }
+  return true;
+}
+
+bool Indexed(const detail::Word& word) { return !word.too_long && !detail::IsStopWord(word.folded); }
+
+// The distinct indexed words, each with its number, and their scripts.
+struct Vocabulary {
+  detail::TextNumbers words;
+  std::vector<detail::Script> scripts;
+};
+
+// The first pass: the vocabulary, and BM25's length norm of every text.
+// Fails when a text has more words than positions can count.
+errors::Result<Vocabulary> ReadVocabulary(std::span<const Document> documents, detail::IndexData& index) {
+  const std::size_t field_count = index.fields.size();
+  std::vector<uint32_t> lengths(documents.size() * field_count, 0);
+  Vocabulary vocabulary;
+  uint32_t document = 0;
+  const bool counted = ForEachWord(documents, [&](uint32_t d, std::size_t f, const detail::Word& word) {
+    document = d;
+    if (word.position > kMaxPosition) return false;
+    lengths[d * field_count + f] = word.position + 1;
+    if (Indexed(word) && vocabulary.words.Add(word.folded).second) vocabulary.scripts.push_back(word.script);
+    return true;
+  });
+  if (!counted) {
+    return errors::Fail(errors::New("search: a text of document " + std::to_string(documents[document].id) +
+                                    " has more than 536,870,911 words"));
+  }
+  std::vector<double> averages(field_count, 0);
+  for (std::size_t i = 0; i < lengths.size(); ++i) averages[i % field_count] += lengths[i];
+  for (double& average : averages) average /= documents.empty() ? 1 : static_cast<double>(documents.size());
+  index.length_norms.resize(lengths.size());
+  for (std::size_t i = 0; i < lengths.size(); ++i) {
+    const double average = averages[i % field_count];
+    const double relative = average > 0 ? lengths[i] / average : 1;
+    index.length_norms[i] = static_cast<float>(detail::kK1 * (1 - detail::kB + detail::kB * relative));
+  }
+  return vocabulary;
+}
+
+// Stems joined into terms: a union-find over the distinct stems.
+class StemSets {
+ public:
+  uint32_t Node(std::string_view stem, detail::Script script) {
+    auto [node, added] = stems_.Add(stem);
+    if (added) {
+      parents_.push_back(node);
+      scripts_.push_back(script);
+    }
+    return node;
+  }
+  void Join(uint32_t a, uint32_t b) {
+    a = Root(a), b = Root(b);
+    if (a != b) parents_[std::max(a, b)] = std::min(a, b);
+  }
+  uint32_t Root(uint32_t node) {
+    while (parents_[node] != node) node = parents_[node] = parents_[parents_[node]];
+    return node;
+  }
+  std::string_view Stem(uint32_t node) const { return stems_.Text(node); }
+  detail::Script ScriptOf(uint32_t node) const { return scripts_[node]; }
+  uint32_t size() const { return stems_.size(); }
+  detail::TextNumbers TakeStems() { return std::move(stems_); }
+
+ private:
+  detail::TextNumbers stems_;
+  std::vector<uint32_t> parents_;
+  std::vector<detail::Script> scripts_;  // of the first word with the stem
+};
+
+// The term of every distinct indexed word; fills the dictionary and the
+// terms' prefixes.
+std::vector<uint32_t> AssignTerms(const Vocabulary& vocabulary, detail::IndexData& index) {
+  detail::Stemmer stemmer;
+  StemSets stems;
+  const uint32_t word_count = vocabulary.words.size();
+  std::vector<uint32_t> word_nodes(word_count);
+  for (uint32_t w = 0; w < word_count; ++w) {
+    detail::TermKey key = detail::KeyOf(vocabulary.words.Text(w), vocabulary.scripts[w], stemmer);
+    word_nodes[w] = stems.Node(key.stem, vocabulary.scripts[w]);
+    if (!key.restem.empty()) stems.Join(word_nodes[w], stems.Node(key.restem, vocabulary.scripts[w]));
+  }
+
+  // Terms numbered in the order of their roots.
+  std::vector<uint32_t> node_terms(stems.size());
+  uint32_t term_count = 0;
+  for (uint32_t node = 0; node < stems.size(); ++node) {
+    const uint32_t root = stems.Root(node);
+    node_terms[node] = root == node ? term_count++ : node_terms[root];  // a root precedes its set
+  }
+  index.prefixes.assign(term_count, {0, std::numeric_limits<uint32_t>::max()});
+  for (uint32_t node = 0; node < stems.size(); ++node) {
+    const std::string_view stem = stems.Stem(node);
+    const auto length = static_cast<uint32_t>(
+        stems.ScriptOf(node) == detail::Script::kLatin ? detail::DecodeAt(stem, 0).length : stem.size());
+    detail::TermPrefix& prefix = index.prefixes[node_terms[node]];
+    if (length < prefix.length) prefix = {node, length};
+  }
+  std::vector<uint32_t> word_terms(word_count);
+  for (uint32_t w = 0; w < word_count; ++w) word_terms[w] = node_terms[word_nodes[w]];
+  index.dictionary = detail::Dictionary(stems.TakeStems(), std::move(node_terms));
+  return word_terms;
+}
+
+void WritePostings(std::span<const Document> documents, const detail::TextNumbers& words,
+                   const std::vector<uint32_t>& word_terms, detail::IndexData& index) {
+  const std::size_t term_count = index.prefixes.size();
+  std::vector<detail::PostingWriter> writers(term_count);
+  std::vector<uint64_t> keys;  // term << 32 | field << 29 | position
+  std::vector<uint32_t> term_keys;
+  uint32_t current = 0;
+  auto flush = [&](uint32_t document) {
+    std::ranges::sort(keys);
+    for (std::size_t i = 0; i < keys.size();) {
+      const uint32_t term = static_cast<uint32_t>(keys[i] >> 32);
+      term_keys.clear();
+      for (; i < keys.size() && keys[i] >> 32 == term; ++i) term_keys.push_back(static_cast<uint32_t>(keys[i]));
+      writers[term].Add(document, term_keys);
+    }
+    keys.clear();
+  };
+  ForEachWord(documents, [&](uint32_t d, std::size_t f, const detail::Word& word) {
+    if (!Indexed(word)) return true;
+    if (d != current) {
+      flush(current);
+      current = d;
+    }
+    const uint32_t term = word_terms[*words.Find(word.folded)];
+    keys.push_back(uint64_t{term} << 32 | detail::PositionKey(f, word.position));
+    return true;
+  });
+  if (!keys.empty()) flush(current);
+
+  std::size_t document_bytes = 0, position_bytes = 0;
+  for (const auto& writer : writers) {
+    document_bytes += writer.documents.size();
+    position_bytes += writer.positions.size();
+  }
+  index.document_bytes.reserve(document_bytes);
+  index.position_bytes.reserve(position_bytes);
+  index.document_counts.reserve(term_count);
+  index.document_starts.reserve(term_count + 1);
+  index.position_starts.reserve(term_count + 1);
+  for (auto& writer : writers) {
+    index.document_counts.push_back(writer.DocumentCount());
+    index.document_starts.push_back(index.document_bytes.size());
+    index.position_starts.push_back(index.position_bytes.size());
+    index.document_bytes.insert(index.document_bytes.end(), writer.documents.begin(), writer.documents.end());
+    index.position_bytes.insert(index.position_bytes.end(), writer.positions.begin(), writer.positions.end());
+    writer = {};
+  }
+  index.document_starts.push_back(index.document_bytes.size());
+  index.position_starts.push_back(index.position_bytes.size());
+}
+
+}  // namespace
+
+errors::Result<Index> Index::Build(std::vector<Field> fields, std::span<const Document> documents) {
+  if (auto checked = CheckInput(fields, documents); !checked) return errors::Fail(checked.error());
+  auto index = std::make_shared<detail::IndexData>();
+  index->fields = std::move(fields);
+  index->ids.reserve(documents.size());
+  for (const Document& document : documents) index->ids.push_back(document.id);
+  auto vocabulary = ReadVocabulary(documents, *index);
+  if (!vocabulary) return errors::Fail(vocabulary.error());
+  std::vector<uint32_t> word_terms = AssignTerms(*vocabulary, *index);
+  WritePostings(documents, vocabulary->words, word_terms, *index);
+  return Index(std::move(index));
+}
+
+std::size_t Index::DocumentCount() const { return data_->ids.size(); }
+
+std::size_t Index::TermCount() const { return data_->document_counts.size(); }
+
+std::size_t Index::MemoryBytes() const {
+  const detail::IndexData& d = *data_;
+  std::size_t bytes = sizeof(d) + d.fields.capacity() * sizeof(Field);
+  for (const Field& field : d.fields) bytes += field.name.capacity();
+  bytes += d.ids.capacity() * sizeof(int64_t) + d.length_norms.capacity() * sizeof(float) + d.dictionary.MemoryBytes() +
+           d.document_counts.capacity() * sizeof(uint32_t) + d.prefixes.capacity() * sizeof(detail::TermPrefix) +
+           (d.document_starts.capacity() + d.position_starts.capacity()) * sizeof(uint64_t) +
+           d.document_bytes.capacity() + d.position_bytes.capacity();
+  return bytes;
+}
+
+}  // namespace search

@@ -1,0 +1,90 @@
+#pragma once
+
+// Full-text search over a fixed set of documents, Russian and English: an
+// inverted index built in memory from all documents at once, queries with
+// phrases and exclusions, BM25 ranking over weighted fields, and snippets
+// with the matched words marked. See lib/search/README.md.
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "lib/errors/error.h"
+
+namespace search {
+
+namespace detail {
+struct IndexData;
+}
+
+// A field every document has, such as a title or a text, with the weight of
+// a match in it.
+struct Field {
+  std::string name;
+  double weight = 1.0;
+};
+
+// One document: its texts, one per field in the order of the fields (missing
+// ones at the end are empty). The texts are read while the index is built
+// and not kept.
+struct Document {
+  int64_t id = 0;
+  std::vector<std::string_view> texts;
+};
+
+struct Hit {
+  int64_t id = 0;
+  double score = 0;
+};
+
+enum class QueryStatus {
+  kWords,           // something to look for, whether found or not
+  kEmpty,           // no words at all (blank, punctuation, a lone "-")
+  kStopWordsOnly,   // only words too common to look for ("и", "the")
+  kExclusionsOnly,  // only words to leave out ("-go")
+};
+
+struct Page {
+  QueryStatus status = QueryStatus::kEmpty;
+  std::size_t total = 0;  // documents that match
+  std::vector<Hit> hits;  // the asked part of the ranking
+  // The query's words as the index knows them, for Snippet.
+  std::vector<uint32_t> marks;
+};
+
+// Immutable once built; any number of threads may search it at once. Copies
+// share the same data.
+class Index {
+ public:
+  // Fails on no fields or more than 8, a weight that is not a positive
+  // number, a document with more texts than fields, an id given twice, or a
+  // text of more than 536,870,911 words.
+  static errors::Result<Index> Build(std::vector<Field> fields, std::span<const Document> documents);
+
+  // Documents holding every word and phrase of the query and none of its
+  // excluded ones, best first (score, then id); `total` counts them all,
+  // `hits` holds at most `limit` of them from `offset` on.
+  Page Search(std::string_view query, std::size_t offset = 0, std::size_t limit = 10) const;
+
+  // HTML for a result: about `max_chars` characters of `text` around the
+  // part with the most of the page's words, cut at word boundaries with "…"
+  // where cut, escaped, each matched word in <mark>…</mark>. Any word with
+  // the same stem as a query word is marked. Without a match, the start of
+  // the text. `text` is the document's plain text as given to Build.
+  std::string Snippet(const Page& page, std::string_view text, std::size_t max_chars = 200) const;
+
+  std::size_t DocumentCount() const;
+  std::size_t TermCount() const;
+  // Bytes the index holds (its arrays' capacities).
+  std::size_t MemoryBytes() const;
+
+ private:
+  explicit Index(std::shared_ptr<const detail::IndexData> data) : data_(std::move(data)) {}
+  std::shared_ptr<const detail::IndexData> data_;
+};
+
+}  // namespace search
