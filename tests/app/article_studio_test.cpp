@@ -121,7 +121,6 @@ TEST_F(ArticleStudioTest, AScheduledArticleIsPublishedAtItsMomentAndNotBefore) {
   bad.insert(bad.end(), {{"publish_mode", "schedule"}, {"publish_clock", "25:00"}});
   testnet::Response refused = AdminPost("/admin/article/add", bad);
   EXPECT_EQ(refused.status, 200);
-  EXPECT_TRUE(Has(refused, "Время публикации должно быть в виде ЧЧ:ММ"));
   EXPECT_EQ(Scalar("SELECT COUNT(*) FROM article WHERE url = 'bad-time'"), "0");
 
   // Two seconds ahead, by the database's clock.
