@@ -231,6 +231,28 @@ TEST_F(RestoreTest, RefusesTargetsThatHoldSomethingUnlessForced) {
   EXPECT_EQ(FilesUnder(restored_media_), FilesUnder(media_));
 }
 
+// An archive whose listing is longer than a pipe holds: the check for its
+// database dump must read past the first match without failing the restore.
+TEST_F(RestoreTest, AnArchiveOfThousandsOfPicturesRestores) {
+  for (int i = 0; i < 3000; ++i) WriteFile(media_ / "2024" / ("picture-" + std::to_string(i) + ".jpg"), "x");
+  const fs::path config = dir_.Path() / "original.env";
+  std::string text;
+  for (const std::string& line : Config(*original_, 1)) text += line + "\n";
+  WriteFile(config, text);
+  const CommandResult backup = RunScript(
+      {Script("backup"), "--config", config.string(), "--media", media_.string(), "--to", backups_.string()});
+  ASSERT_EQ(backup.status, 0) << backup.err;
+  text.clear();
+  for (const std::string& line : Config(*restored_, 1)) text += line + "\n";
+  WriteFile(dir_.Path() / "restored.env", text);
+
+  const CommandResult restore =
+      Restore(dir_.Path() / "restored.env", restored_media_, backup.out.substr(0, backup.out.find('\n')), false);
+  ASSERT_EQ(restore.status, 0) << restore.err;
+  EXPECT_EQ(FilesUnder(restored_media_).size(), FilesUnder(media_).size());
+  EXPECT_EQ(Scalar(*restored_, "SELECT COUNT(*) FROM article"), Scalar(*original_, "SELECT COUNT(*) FROM article"));
+}
+
 TEST_F(RestoreTest, AFailedBackupLeavesNoArchive) {
   const fs::path config = dir_.Path() / "wrong.env";
   std::string text;
