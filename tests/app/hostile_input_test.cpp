@@ -7,6 +7,7 @@
 #include <cctype>
 #include <regex>
 
+#include "internal/helpers/html/tag_balance.h"
 #include "tests/app/admin_blog.h"
 
 namespace {
@@ -127,9 +128,11 @@ TEST_F(HostileInputTest, MarkupInEveryFieldIsPrintedEscapedOnEveryPage) {
       ASSERT_EQ(answer.status, 200);
       std::string body = answer.body;
       if (page.path.starts_with("/article/")) {
-        size_t own = body.find(text);
+        // As written, but for what it leaves open, which the page closes.
+        const std::string shown = helpers::CloseOpenTags(text);
+        size_t own = body.find(shown);
         ASSERT_NE(own, std::string::npos) << "the article text is not shown as written";
-        body.erase(own, text.size());
+        body.erase(own, shown.size());
       }
       // The heading of the tag and article pages is checked on its own below.
       size_t heading = body.find("<h1 class=\"page-title page-title--labelled\">");

@@ -2,6 +2,7 @@
 
 #include <optional>
 
+#include "internal/helpers/html/markup.h"
 #include "lib/strings/ascii.h"
 
 namespace helpers::highlight {
@@ -22,50 +23,6 @@ std::size_t FindIgnoreCase(std::string_view s, std::string_view needle, std::siz
   return std::string_view::npos;
 }
 
-struct StartTag {
-  std::size_t end = 0;  // just past '>'
-  std::string_view class_value;
-  bool has_class = false;
-};
-
-// Reads the attributes of a start tag whose name ends at `pos`, the way an
-// HTML parser does: quoted values may hold '>', the first "class" counts.
-std::optional<StartTag> ReadStartTag(std::string_view s, std::size_t pos) {
-  StartTag tag;
-  while (pos < s.size()) {
-    while (pos < s.size() && (IsSpace(s[pos]) || s[pos] == '/')) ++pos;
-    if (pos >= s.size()) break;
-    if (s[pos] == '>') {
-      tag.end = pos + 1;
-      return tag;
-    }
-    const std::size_t name_begin = pos;
-    while (pos < s.size() && !IsSpace(s[pos]) && s[pos] != '>' && s[pos] != '/' && s[pos] != '=') ++pos;
-    const std::string_view name = s.substr(name_begin, pos - name_begin);
-    while (pos < s.size() && IsSpace(s[pos])) ++pos;
-    std::string_view value;
-    if (pos < s.size() && s[pos] == '=') {
-      ++pos;
-      while (pos < s.size() && IsSpace(s[pos])) ++pos;
-      if (pos < s.size() && (s[pos] == '"' || s[pos] == '\'')) {
-        const std::size_t close = s.find(s[pos], pos + 1);
-        if (close == std::string_view::npos) return std::nullopt;
-        value = s.substr(pos + 1, close - pos - 1);
-        pos = close + 1;
-      } else {
-        const std::size_t value_begin = pos;
-        while (pos < s.size() && !IsSpace(s[pos]) && s[pos] != '>') ++pos;
-        value = s.substr(value_begin, pos - value_begin);
-      }
-    }
-    if (!tag.has_class && strings::EqualsIgnoreCase(name, "class")) {
-      tag.has_class = true;
-      tag.class_value = value;
-    }
-  }
-  return std::nullopt;
-}
-
 std::string_view LanguageOf(std::string_view class_value) {
   std::size_t pos = 0;
   while (pos < class_value.size()) {
@@ -81,23 +38,24 @@ std::string_view LanguageOf(std::string_view class_value) {
 }
 
 // The block that starts at `begin` (where "<pre>" stands), if well formed.
+// Its text runs up to the first '<' that a browser reads as markup: a '<'
+// that opens no tag ("ch <- 1", "a < 5") is text.
 std::optional<CodeBlock> ReadBlock(std::string_view html, std::size_t begin) {
   const std::size_t code = begin + kPreOpen.size();
-  if (!strings::StartsWithIgnoreCase(html.substr(code), kCodeOpen)) return std::nullopt;
-  const std::size_t after_name = code + kCodeOpen.size();
-  if (after_name >= html.size() || !(IsSpace(html[after_name]) || html[after_name] == '>')) return std::nullopt;
-  const auto tag = ReadStartTag(html, after_name);
-  if (!tag) return std::nullopt;
-  const std::size_t text_end = html.find('<', tag->end);
+  if (!html::StartsMarkup(html.substr(code))) return std::nullopt;
+  const html::Markup tag = html::ReadMarkup(html, code);
+  if (tag.kind != html::MarkupKind::kStartTag || tag.name != "code" || tag.IsCutOff()) return std::nullopt;
+  const std::size_t text_end = html::FindMarkup(html, tag.end);
   if (text_end == std::string_view::npos || !strings::StartsWithIgnoreCase(html.substr(text_end), kClose)) {
     return std::nullopt;
   }
+  const html::Attribute* class_attribute = tag.Find("class");
   CodeBlock block;
   block.begin = begin;
   block.end = text_end + kClose.size();
-  block.code_tag = html.substr(code, tag->end - code);
-  block.language = tag->has_class ? LanguageOf(tag->class_value) : std::string_view{};
-  block.text = html.substr(tag->end, text_end - tag->end);
+  block.code_tag = html.substr(code, tag.end - code);
+  block.language = class_attribute ? LanguageOf(class_attribute->value) : std::string_view{};
+  block.text = html.substr(tag.end, text_end - tag.end);
   return block;
 }
 
@@ -106,18 +64,31 @@ std::optional<CodeBlock> ReadBlock(std::string_view html, std::size_t begin) {
 std::vector<CodeBlock> FindCodeBlocks(std::string_view html) {
   std::vector<CodeBlock> blocks;
   std::size_t pos = 0;
-  while ((pos = FindIgnoreCase(html, kPreOpen, pos)) != std::string_view::npos) {
+  // Tag by tag, so that a "<pre>" in a comment, an attribute value or the
+  // text of a <textarea> is not taken for a block.
+  while ((pos = html::FindMarkup(html, pos)) != std::string_view::npos) {
+    const html::Markup tag = html::ReadMarkup(html, pos);
+    if (tag.IsCutOff()) break;
+    const bool is_pre = tag.kind == html::MarkupKind::kStartTag && tag.end - pos == kPreOpen.size() &&
+                        strings::StartsWithIgnoreCase(html.substr(pos), kPreOpen);
+    if (!is_pre) {
+      pos = tag.end;
+      if (tag.kind == html::MarkupKind::kStartTag && html::HoldsRawText(tag.name)) {
+        pos = html::FindRawTextEnd(html, pos, tag.name).at;
+      }
+      continue;
+    }
     if (auto block = ReadBlock(html, pos)) {
       pos = block->end;
       blocks.push_back(*block);
       continue;
     }
-    const bool is_code = strings::StartsWithIgnoreCase(html.substr(pos + kPreOpen.size()), kCodeOpen);
+    const bool is_code = strings::StartsWithIgnoreCase(html.substr(tag.end), kCodeOpen);
     if (!is_code) {
-      pos += kPreOpen.size();
+      pos = tag.end;
       continue;
     }
-    const std::size_t close = FindIgnoreCase(html, kPreClose, pos + kPreOpen.size());
+    const std::size_t close = FindIgnoreCase(html, kPreClose, tag.end);
     if (close == std::string_view::npos) break;
     pos = close + kPreClose.size();
   }

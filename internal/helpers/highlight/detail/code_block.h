@@ -16,9 +16,12 @@ struct CodeBlock {
 };
 
 // The blocks of `html` in order. A block is exactly "<pre>" directly followed
-// by a <code> start tag, text without any '<', then "</code></pre>" (tag names
-// in any case). A <pre><code> that does not have this shape is skipped up to
-// the next "</pre>" (or the end), so nothing inside a malformed block counts.
+// by a <code> start tag, text without markup (a '<' that opens no tag, as in
+// "ch <- 1", is text), then "</code></pre>" (tag names in any case). The
+// html is read tag by tag, so a "<pre>" inside a comment, an attribute value
+// or raw text is none. A <pre><code> that does not have this shape is skipped
+// up to the next "</pre>" (or the end), so nothing inside a malformed block
+// counts.
 std::vector<CodeBlock> FindCodeBlocks(std::string_view html);
 
 }  // namespace helpers::highlight

@@ -15,6 +15,29 @@ constexpr NamedEntity kNamedEntities[] = {
     {"lt", "<"}, {"gt", ">"}, {"amp", "&"}, {"quot", "\""}, {"apos", "'"}, {"nbsp", "\xC2\xA0"},
 };
 
+// The entities a browser reads without their ';', as pages written before
+// HTML 4 did: "&copy2023" is "©2023" to it. A name that begins with none of
+// them, such as "&b" in "a&&b", is text.
+constexpr std::string_view kEntitiesWithoutSemicolon[] = {
+    "AElig",  "AMP",    "Aacute", "Acirc",  "Agrave", "Aring",  "Atilde", "Auml",   "COPY",   "Ccedil", "ETH",
+    "Eacute", "Ecirc",  "Egrave", "Euml",   "GT",     "Iacute", "Icirc",  "Igrave", "Iuml",   "LT",     "Ntilde",
+    "Oacute", "Ocirc",  "Ograve", "Oslash", "Otilde", "Ouml",   "QUOT",   "REG",    "THORN",  "Uacute", "Ucirc",
+    "Ugrave", "Uuml",   "Yacute", "aacute", "acirc",  "acute",  "aelig",  "agrave", "amp",    "aring",  "atilde",
+    "auml",   "brvbar", "ccedil", "cedil",  "cent",   "copy",   "curren", "deg",    "divide", "eacute", "ecirc",
+    "egrave", "eth",    "euml",   "frac12", "frac14", "frac34", "gt",     "iacute", "icirc",  "iexcl",  "igrave",
+    "iquest", "iuml",   "laquo",  "lt",     "macr",   "micro",  "middot", "nbsp",   "not",    "ntilde", "oacute",
+    "ocirc",  "ograve", "ordf",   "ordm",   "oslash", "otilde", "ouml",   "para",   "plusmn", "pound",  "quot",
+    "raquo",  "reg",    "sect",   "shy",    "sup1",   "sup2",   "sup3",   "szlig",  "thorn",  "times",  "uacute",
+    "ucirc",  "ugrave", "uml",    "uuml",   "yacute", "yen",    "yuml",
+};
+
+bool BeginsWithEntityWithoutSemicolon(std::string_view name) {
+  for (std::string_view entity : kEntitiesWithoutSemicolon) {
+    if (name.starts_with(entity)) return true;
+  }
+  return false;
+}
+
 bool IsAlnum(char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 
 void AppendUtf8(std::string& out, std::uint32_t cp) {
@@ -88,7 +111,13 @@ std::optional<std::string> DecodeHtmlText(std::string_view text) {
       pos = amp + 1;
       continue;
     }
-    if (ref_end >= text.size() || text[ref_end] != ';') return std::nullopt;
+    if (ref_end >= text.size() || text[ref_end] != ';') {
+      const std::string_view name = text.substr(amp + 1, ref_end - amp - 1);
+      if (name.starts_with('#') || BeginsWithEntityWithoutSemicolon(name)) return std::nullopt;
+      out += '&';
+      pos = amp + 1;
+      continue;
+    }
     if (!AppendReference(out, text.substr(amp + 1, ref_end - amp - 1))) return std::nullopt;
     pos = ref_end + 1;
   }

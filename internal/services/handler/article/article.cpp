@@ -7,6 +7,7 @@
 #include "internal/dto/view_fields.h"
 #include "internal/helpers/address/address.h"
 #include "internal/helpers/highlight/memo.h"
+#include "internal/helpers/html/tag_balance.h"
 #include "internal/mapper/article/article_dto.h"
 #include "internal/mapper/tag/tag_dto.h"
 #include "internal/site.h"
@@ -42,7 +43,7 @@ http::Handler ArticleHandler(const interfaces::IApp& app) {
       // Highlighted as the page enters the cache, not per request; what the
       // text leaves open is closed at its end, so it cannot take the
       // sidebar and the footer in.
-      shown->Text = highlight->Highlight(shown->Text);
+      shown->Text = helpers::CloseOpenTags(highlight->Highlight(shown->Text));
       mapper::AddImageSizes(*shown, picture_sizes);
 
       auto tags = app.GetTagRepository().GetAllUsed(ctx);

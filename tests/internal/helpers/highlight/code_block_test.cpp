@@ -53,7 +53,18 @@ INSTANTIATE_TEST_SUITE_P(
         FoundCase{"EscapedTextAndLines", "<pre><code class=\"language-go\">a &lt;-chan\n\tb &amp;&amp; c</code></pre>",
                   R"(<code class="language-go">)", "go", "a &lt;-chan\n\tb &amp;&amp; c"},
         FoundCase{"Empty", R"(<pre><code class="language-go"></code></pre>)", R"(<code class="language-go">)", "go",
-                  ""}),
+                  ""},
+        // A '<' that opens no tag is text to a browser, so it is to us.
+        FoundCase{"ChannelArrow", R"(<pre><code class="language-go">sem <- struct{}{}</code></pre>)",
+                  R"(<code class="language-go">)", "go", "sem <- struct{}{}"},
+        FoundCase{"LessThanBlankNumber", R"(<pre><code class="language-c">if (i < 5) x <<= 1;</code></pre>)",
+                  R"(<code class="language-c">)", "c", "if (i < 5) x <<= 1;"},
+        FoundCase{"LessThanNumber", R"(<pre><code class="language-go">if x<5 {}</code></pre>)",
+                  R"(<code class="language-go">)", "go", "if x<5 {}"},
+        FoundCase{"ShiftAndHeart", R"(<pre><code class="language-go">a << b // <3</code></pre>)",
+                  R"(<code class="language-go">)", "go", "a << b // <3"},
+        FoundCase{"SlashInCodeTag", R"(<pre><code/class="language-go">x</code></pre>)",
+                  R"(<code/class="language-go">)", "go", "x"}),
     [](const auto& info) { return info.param.name; });
 
 struct NotFoundCase {
@@ -73,6 +84,14 @@ INSTANTIATE_TEST_SUITE_P(
         NotFoundCase{"SpaceBeforeCode", R"(<pre> <code class="language-go">x</code></pre>)"},
         NotFoundCase{"OtherElement", R"(<pre><codex class="language-go">x</codex></pre>)"},
         NotFoundCase{"MarkupInside", R"(<pre><code class="language-go">fmt.<b>Println</b></code></pre>)"},
+        // "<b" opens a tag for a browser, even with no space before it.
+        NotFoundCase{"LetterAfterLessThan", R"(<pre><code class="language-go">if a<b {}</code></pre>)"},
+        NotFoundCase{"EndTagInside", R"(<pre><code class="language-go">x</b></code></pre>)"},
+        NotFoundCase{"CommentInside", R"(<pre><code class="language-go">x<!-- y --></code></pre>)"},
+        NotFoundCase{"ProcessingInstructionInside", R"(<pre><code class="language-php"><?php echo 1;</code></pre>)"},
+        NotFoundCase{"InAComment", R"(<!-- <pre><code class="language-go">x</code></pre> -->)"},
+        NotFoundCase{"InAnAttribute", R"(<a title="<pre><code class=language-go>x</code></pre>">a</a>)"},
+        NotFoundCase{"InATextarea", R"(<textarea><pre><code class="language-go">x</code></pre></textarea>)"},
         NotFoundCase{"Unclosed", R"(<p>a</p><pre><code class="language-go">func main() {)"},
         NotFoundCase{"UnclosedTag", R"(<pre><code class="language-go")"},
         NotFoundCase{"UnclosedQuote", R"(<pre><code class="language-go>x</code></pre>)"},

@@ -11,6 +11,7 @@
 #include "internal/helpers/highlight/detail/code_block.h"
 #include "internal/helpers/highlight/detail/html_text.h"
 #include "internal/helpers/highlight/highlight.h"
+#include "internal/helpers/html/tag_balance.h"
 
 namespace {
 
@@ -92,6 +93,18 @@ void ExpectColouredAsBefore(const std::string& article, const std::string& out) 
   EXPECT_EQ(uncoloured.substr(prev_after), article.substr(prev_before));
 }
 
+std::vector<std::string> DemoArticles() {
+  std::ifstream in(std::string(BLOG_SOURCE_DIR) + "/sql/demo.sql");
+  EXPECT_TRUE(in) << "cannot read sql/demo.sql";
+  std::ostringstream sql;
+  sql << in.rdbuf();
+  std::vector<std::string> articles;
+  for (auto& s : SqlStrings(sql.str())) {
+    if (s.find("<pre>") != std::string::npos) articles.push_back(std::move(s));
+  }
+  return articles;
+}
+
 double MillisecondsSince(std::chrono::steady_clock::time_point start) {
   return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
 }
@@ -99,14 +112,7 @@ double MillisecondsSince(std::chrono::steady_clock::time_point start) {
 // The demo articles come out coloured. The time for the largest is printed:
 // it is paid once per page build.
 TEST(HighlightDemo, ColoursEveryArticle) {
-  std::ifstream in(std::string(BLOG_SOURCE_DIR) + "/sql/demo.sql");
-  ASSERT_TRUE(in) << "cannot read sql/demo.sql";
-  std::ostringstream sql;
-  sql << in.rdbuf();
-  std::vector<std::string> articles;
-  for (auto& s : SqlStrings(sql.str())) {
-    if (s.find("<pre>") != std::string::npos) articles.push_back(std::move(s));
-  }
+  std::vector<std::string> articles = DemoArticles();
   ASSERT_GE(articles.size(), 8u);
   std::sort(articles.begin(), articles.end(), [](const auto& a, const auto& b) { return a.size() > b.size(); });
 
@@ -121,6 +127,19 @@ TEST(HighlightDemo, ColoursEveryArticle) {
   for (const auto& article : articles) {
     SCOPED_TRACE(article.substr(0, 60));
     ExpectColouredAsBefore(article, helpers::HighlightCode(article));
+  }
+}
+
+// The demo articles, highlighted as their pages show them, keep their
+// markup to themselves: the page prints them byte for byte.
+TEST(HighlightDemo, EveryArticleIsBalanced) {
+  const std::vector<std::string> articles = DemoArticles();
+  ASSERT_GE(articles.size(), 8u);
+  for (const auto& article : articles) {
+    SCOPED_TRACE(article.substr(0, 60));
+    const std::string highlighted = helpers::HighlightCode(article);
+    EXPECT_EQ(helpers::TagBalanceMessages(highlighted), std::vector<std::string>{});
+    EXPECT_EQ(helpers::CloseOpenTags(highlighted), highlighted);
   }
 }
 

@@ -108,6 +108,10 @@ INSTANTIATE_TEST_SUITE_P(
         KeptCase{"ClassWithoutLanguage", R"(<pre><code class="go">func main() {}</code></pre>)"},
         KeptCase{"UnknownLanguage", R"(<pre><code class="language-cobol85">MOVE A TO B.</code></pre>)"},
         KeptCase{"MarkupInside", R"(<pre><code class="language-go">fmt.<b>Println</b>()</code></pre>)"},
+        KeptCase{"MarkInside", R"(<pre><code class="language-go">x := <mark>1</mark></code></pre>)"},
+        KeptCase{"EndTagInside", R"(<pre><code class="language-go">x := 1</b></code></pre>)"},
+        KeptCase{"CommentInside", R"(<pre><code class="language-go">x := 1 <!-- note --></code></pre>)"},
+        KeptCase{"LetterAfterLessThan", R"(<pre><code class="language-go">if a<b { }</code></pre>)"},
         KeptCase{"Unclosed", "<p>a</p>\n<pre><code class=\"language-go\">func main() {\n"},
         KeptCase{"UnclosedThenBlock",
                  "<pre><code class=\"language-go\">a\n<p>t</p>\n<pre><code class=\"language-go\">func b()</code></pre>"},
@@ -150,6 +154,40 @@ INSTANTIATE_TEST_SUITE_P(Variants, ReadsTheLanguageClass,
                                          VariantCase{"Unquoted", "<code class=language-go>"},
                                          VariantCase{"LanguageInCapitals", R"(<code class="language-GO">)"}),
                          [](const auto& info) { return info.param.name; });
+
+TEST(HighlightCode, ColoursGoWithABareChannelArrow) {
+  EXPECT_EQ(HighlightCode(GoBlock("sem <- struct{}{}")),
+            "<pre class=\"code\" tabindex=\"0\" data-lang=\"Go\"><code class=\"language-go\">"
+            "sem &lt;- <span class=\"k\">struct</span>{}{}</code></pre>");
+}
+
+struct BareLessThanCase {
+  std::string name;
+  std::string code;      // Go, with '<' as the author typed it
+  std::string expected;  // a fragment of the output
+};
+
+class ColoursCodeWithBareLessThanSigns : public testing::TestWithParam<BareLessThanCase> {};
+
+TEST_P(ColoursCodeWithBareLessThanSigns, EscapingThem) {
+  const std::string out = HighlightCode(GoBlock(GetParam().code));
+  EXPECT_TRUE(out.starts_with("<pre class=\"code\" tabindex=\"0\" data-lang=\"Go\">")) << out;
+  EXPECT_NE(out.find(GetParam().expected), std::string::npos) << out;
+  EXPECT_EQ(out.find("<-"), std::string::npos) << out;
+  EXPECT_EQ(out.find("< "), std::string::npos) << out;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ColoursCodeWithBareLessThanSigns,
+    testing::Values(
+        BareLessThanCase{"Receive", "v := <-ch", "v := &lt;-ch"},
+        BareLessThanCase{"BlankThenNumber", "if i < 5 {",
+                         "<span class=\"k\">if</span> i &lt; <span class=\"n\">5</span>"},
+        BareLessThanCase{"NumberRightAfter", "if x<5 {", "x&lt;<span class=\"n\">5</span>"},
+        BareLessThanCase{"Shift", "a := 1 << 3", "&lt;&lt; <span class=\"n\">3</span>"},
+        BareLessThanCase{"LessOrEqual", "for i <= n {", "i &lt;= n"},
+        BareLessThanCase{"NextToAnEntity", "a &lt; b && c <- d", "a &lt; b &amp;&amp; c &lt;- d"}),
+    [](const auto& info) { return info.param.name; });
 
 TEST(HighlightCode, CodeThatLooksLikeMarkupStaysText) {
   const std::string out = HighlightCode(

@@ -27,12 +27,21 @@ INSTANTIATE_TEST_SUITE_P(
         DecodeCase{"&#39;&#x3C;&#X3e;&#1078;&#x1F600;", "'<>ж\xF0\x9F\x98\x80"},
         // An '&' that starts no reference is itself.
         DecodeCase{"a && b & c &", "a && b & c &"},
+        DecodeCase{"if (a&&b) f(x&y); &foo bar", "if (a&&b) f(x&y); &foo bar"},
         // Escaped references stay references in the decoded text.
         DecodeCase{"&amp;lt;", "&lt;"},
         // What we do not know, or a browser would read otherwise: refuse.
         DecodeCase{"&hellip;", std::nullopt},
         DecodeCase{"&lt x", std::nullopt},
         DecodeCase{"&lt", std::nullopt},
+        // Without ';' a browser still reads these: "&copy2" is "©2".
+        DecodeCase{"&copy2", std::nullopt},
+        DecodeCase{"a &notit", std::nullopt},
+        DecodeCase{"&ampx", std::nullopt},
+        DecodeCase{"&#39 x", std::nullopt},
+        // With ';' a name we do not know may be one of the two thousand
+        // entities: refuse.
+        DecodeCase{"x&y;", std::nullopt},
         DecodeCase{"&#;", std::nullopt},
         DecodeCase{"&#x;", std::nullopt},
         DecodeCase{"&#xZZ;", std::nullopt},
