@@ -1,6 +1,6 @@
 // lib/search over generated Russian articles: index build time and memory,
 // then query latency on the warm index. Run by bench/search.
-//   search_bench [--articles N] [--min-words N] [--max-words N] [--queries N] [--seed N]
+//   search_bench [--articles N] [--min-words N] [--max-words N] [--queries N] [--threads N] [--seed N]
 
 #include <malloc.h>
 #include <time.h>
@@ -23,7 +23,7 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 struct Settings {
-  std::size_t articles = 10000, min_words = 1000, max_words = 3000, queries = 2000;
+  std::size_t articles = 10000, min_words = 1000, max_words = 3000, queries = 2000, threads = 4;
   uint64_t seed = 1;
 };
 
@@ -36,6 +36,7 @@ Settings ReadSettings(int argc, char** argv) {
     else if (name == "--min-words") s.min_words = value;
     else if (name == "--max-words") s.max_words = value;
     else if (name == "--queries") s.queries = value;
+    else if (name == "--threads") s.threads = value;
     else if (name == "--seed") s.seed = value;
     else {
       std::fprintf(stderr, "search_bench: unknown option %s\n", name.c_str());
@@ -144,17 +145,23 @@ int main(int argc, char** argv) {
   malloc_trim(0);
   std::ofstream("/proc/self/clear_refs") << "5";  // VmHWM starts again from VmRSS
   const long rss_before = StatusKb("VmRSS");
+  const std::vector<search::Field> fields = {{"title", 3.0}, {"tags", 2.0}, {"preview", 1.5}, {"text", 1.0}};
   const auto build_start = Clock::now();
-  auto built = search::Index::Build({{"title", 3.0}, {"tags", 2.0}, {"preview", 1.5}, {"text", 1.0}}, documents);
+  auto built = search::Index::Build(fields, documents);
   const double build_seconds = Seconds(Clock::now() - build_start);
   if (!built) {
     std::fprintf(stderr, "search_bench: %s\n", built.error().Message().c_str());
     return 1;
   }
-  const search::Index index = std::move(*built);
+  search::Index index = std::move(*built);
   const long peak_after = StatusKb("VmHWM");
   malloc_trim(0);
   const long rss_after = StatusKb("VmRSS");
+  // The same index again on several threads: only its time counts.
+  const auto threaded_start = Clock::now();
+  index = *search::Index::Build(fields, documents, static_cast<unsigned>(settings.threads));
+  const double threaded_seconds = Seconds(Clock::now() - threaded_start);
+  malloc_trim(0);
 
   std::size_t words = 0;
   for (const auto& a : articles) {
@@ -170,7 +177,8 @@ int main(int argc, char** argv) {
               settings.min_words, settings.max_words, static_cast<double>(words) / 1e6,
               static_cast<double>(text_bytes) / 1e6);
   std::printf("terms             %zu (generator: %zu distinct word forms)\n", index.TermCount(), writer.FormCount());
-  std::printf("build             %.2f s (one thread)\n", build_seconds);
+  std::printf("build             %.2f s on one thread, %.2f s on %zu\n", build_seconds, threaded_seconds,
+              settings.threads);
   std::printf("index memory      %.1f MB counted; RSS %+.1f MB after build (%.1f → %.1f MB); peak during build %+.1f MB\n",
               static_cast<double>(index.MemoryBytes()) / 1e6, static_cast<double>(rss_after - rss_before) / 1e3,
               static_cast<double>(rss_before) / 1e3, static_cast<double>(rss_after) / 1e3,

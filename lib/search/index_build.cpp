@@ -1,12 +1,17 @@
 // Index::Build: read every text twice. The first pass gathers the distinct
 // words, so that each is stemmed once and stems that Snowball would shorten
 // again are joined with the shorter stem; the second writes the postings
-// document by document.
+// document by document. With several threads, each pass splits the
+// documents into runs, one per thread, and joins the runs' results in
+// document order, so the index is the one a single thread builds.
 
 #include <algorithm>
 #include <cmath>
+#include <exception>
 #include <limits>
+#include <optional>
 #include <string>
+#include <thread>
 #include <unordered_set>
 
 #include "lib/search/detail/code_points.h"
@@ -47,12 +52,13 @@ errors::Result<void> CheckInput(const std::vector<Field>& fields, std::span<cons
   return {};
 }
 
-// Calls visit(document, field, word) for every word of every text, until it
-// returns false; returns whether it always returned true.
+// Calls visit(document, field, word) for every word of the texts of the
+// documents [begin, end), until it returns false; returns whether it always
+// returned true.
 template <class Visit>
-bool ForEachWord(std::span<const Document> documents, Visit&& visit) {
+bool ForEachWord(std::span<const Document> documents, uint32_t begin, uint32_t end, Visit&& visit) {
   detail::Word word;
-  for (uint32_t d = 0; d < documents.size(); ++d) {
+  for (uint32_t d = begin; d < end; ++d) {
     for (std::size_t f = 0; f < documents[d].texts.size(); ++f) {
       detail::WordReader reader(documents[d].texts[f]);
       while (reader.Next(word)) {
@@ -61,6 +67,50 @@ bool ForEachWord(std::span<const Document> documents, Visit&& visit) {
     }
   }
   return true;
+}
+
+// Where each of `parts` runs of documents starts, then the end: runs of
+// about the same amount of text.
+std::vector<uint32_t> SplitDocuments(std::span<const Document> documents, std::size_t parts) {
+  std::size_t total = 0;
+  for (const Document& document : documents) {
+    for (std::string_view text : document.texts) total += text.size();
+  }
+  std::vector<uint32_t> starts = {0};
+  std::size_t so_far = 0;
+  for (uint32_t d = 0; d < documents.size() && starts.size() < parts; ++d) {
+    for (std::string_view text : documents[d].texts) so_far += text.size();
+    if (so_far * parts >= total * starts.size()) starts.push_back(d + 1);
+  }
+  while (starts.size() <= parts) starts.push_back(static_cast<uint32_t>(documents.size()));
+  return starts;
+}
+
+// Runs work(part) for every part, the first on the calling thread, and
+// passes on the first exception any of them threw.
+template <class Work>
+void RunParts(std::size_t parts, const Work& work) {
+  std::vector<std::exception_ptr> failures(parts);
+  {
+    std::vector<std::jthread> threads;
+    for (std::size_t part = 1; part < parts; ++part) {
+      threads.emplace_back([&, part] {
+        try {
+          work(part);
+        } catch (...) {
+          failures[part] = std::current_exception();
+        }
+      });
+    }
+    try {
+      work(0);
+    } catch (...) {
+      failures[0] = std::current_exception();
+    }
+  }
+  for (const std::exception_ptr& failure : failures) {
+    if (failure) std::rethrow_exception(failure);
+  }
 }
 
 bool Indexed(const detail::Word& word) { return !word.too_long && !detail::IsStopWord(word.folded); }
@@ -72,23 +122,43 @@ struct Vocabulary {
 };
 
 // The first pass: the vocabulary, and BM25's length norm of every text.
-// Fails when a text has more words than positions can count.
-errors::Result<Vocabulary> ReadVocabulary(std::span<const Document> documents, detail::IndexData& index) {
+// Each part gathers the words of its documents; the vocabulary numbers them
+// in the order of the parts. Fails when a text has more words than
+// positions can count.
+errors::Result<Vocabulary> ReadVocabulary(std::span<const Document> documents, const std::vector<uint32_t>& starts,
+                                          detail::IndexData& index) {
   const std::size_t field_count = index.fields.size();
+  const std::size_t part_count = starts.size() - 1;
   std::vector<uint32_t> lengths(documents.size() * field_count, 0);
-  Vocabulary vocabulary;
-  uint32_t document = 0;
-  const bool counted = ForEachWord(documents, [&](uint32_t d, std::size_t f, const detail::Word& word) {
-    document = d;
-    if (word.position > kMaxPosition) return false;
-    lengths[d * field_count + f] = word.position + 1;
-    if (Indexed(word) && vocabulary.words.Add(word.folded).second) vocabulary.scripts.push_back(word.script);
-    return true;
+  std::vector<Vocabulary> parts(part_count);
+  std::vector<std::optional<uint32_t>> overlong(part_count);
+  RunParts(part_count, [&](std::size_t p) {
+    Vocabulary& part = parts[p];
+    const bool counted = ForEachWord(documents, starts[p], starts[p + 1], [&](uint32_t d, std::size_t f, const detail::Word& word) {
+      if (word.position > kMaxPosition) {
+        overlong[p] = d;
+        return false;
+      }
+      lengths[d * field_count + f] = word.position + 1;
+      if (Indexed(word) && part.words.Add(word.folded).second) part.scripts.push_back(word.script);
+      return true;
+    });
+    (void)counted;
   });
-  if (!counted) {
-    return errors::Fail(errors::New("search: a text of document " + std::to_string(documents[document].id) +
-                                    " has more than 536,870,911 words"));
+  for (const auto& document : overlong) {
+    if (document) {
+      return errors::Fail(errors::New("search: a text of document " + std::to_string(documents[*document].id) +
+                                      " has more than 536,870,911 words"));
+    }
   }
+  Vocabulary vocabulary = std::move(parts[0]);
+  for (std::size_t p = 1; p < part_count; ++p) {
+    for (uint32_t w = 0; w < parts[p].words.size(); ++w) {
+      if (vocabulary.words.Add(parts[p].words.Text(w)).second) vocabulary.scripts.push_back(parts[p].scripts[w]);
+    }
+    parts[p] = {};
+  }
+
   std::vector<double> averages(field_count, 0);
   for (std::size_t i = 0; i < lengths.size(); ++i) averages[i % field_count] += lengths[i];
   for (double& average : averages) average /= documents.empty() ? 1 : static_cast<double>(documents.size());
@@ -165,52 +235,70 @@ std::vector<uint32_t> AssignTerms(const Vocabulary& vocabulary, detail::IndexDat
   return word_terms;
 }
 
-void WritePostings(std::span<const Document> documents, const detail::TextNumbers& words,
-                   const std::vector<uint32_t>& word_terms, detail::IndexData& index) {
+// The second pass: each part writes the postings of its documents; then
+// every term's parts are put one after another.
+void WritePostings(std::span<const Document> documents, const std::vector<uint32_t>& starts,
+                   const detail::TextNumbers& words, const std::vector<uint32_t>& word_terms,
+                   detail::IndexData& index) {
   const std::size_t term_count = index.prefixes.size();
-  std::vector<detail::PostingWriter> writers(term_count);
-  std::vector<uint64_t> keys;  // term << 32 | field << 29 | position
-  std::vector<uint32_t> term_keys;
-  uint32_t current = 0;
-  auto flush = [&](uint32_t document) {
-    std::ranges::sort(keys);
-    for (std::size_t i = 0; i < keys.size();) {
-      const uint32_t term = static_cast<uint32_t>(keys[i] >> 32);
-      term_keys.clear();
-      for (; i < keys.size() && keys[i] >> 32 == term; ++i) term_keys.push_back(static_cast<uint32_t>(keys[i]));
-      writers[term].Add(document, term_keys);
-    }
-    keys.clear();
-  };
-  ForEachWord(documents, [&](uint32_t d, std::size_t f, const detail::Word& word) {
-    if (!Indexed(word)) return true;
-    if (d != current) {
-      flush(current);
-      current = d;
-    }
-    const uint32_t term = word_terms[*words.Find(word.folded)];
-    keys.push_back(uint64_t{term} << 32 | detail::PositionKey(f, word.position));
-    return true;
+  const std::size_t part_count = starts.size() - 1;
+  std::vector<std::vector<detail::PostingWriter>> parts(part_count);
+  RunParts(part_count, [&](std::size_t p) {
+    std::vector<detail::PostingWriter>& writers = parts[p];
+    writers.resize(term_count);
+    std::vector<uint64_t> keys;  // term << 32 | field << 29 | position
+    std::vector<uint32_t> term_keys;
+    uint32_t current = starts[p];
+    auto flush = [&] {
+      std::ranges::sort(keys);
+      for (std::size_t i = 0; i < keys.size();) {
+        const auto term = static_cast<uint32_t>(keys[i] >> 32);
+        term_keys.clear();
+        for (; i < keys.size() && keys[i] >> 32 == term; ++i) term_keys.push_back(static_cast<uint32_t>(keys[i]));
+        writers[term].Add(current, term_keys);
+      }
+      keys.clear();
+    };
+    ForEachWord(documents, starts[p], starts[p + 1], [&](uint32_t d, std::size_t f, const detail::Word& word) {
+      if (!Indexed(word)) return true;
+      if (d != current) {
+        flush();
+        current = d;
+      }
+      const uint32_t term = word_terms[*words.Find(word.folded)];
+      keys.push_back(uint64_t{term} << 32 | detail::PositionKey(f, word.position));
+      return true;
+    });
+    flush();
   });
-  if (!keys.empty()) flush(current);
 
   std::size_t document_bytes = 0, position_bytes = 0;
-  for (const auto& writer : writers) {
-    document_bytes += writer.documents.size();
-    position_bytes += writer.positions.size();
+  for (const auto& writers : parts) {
+    for (const auto& writer : writers) {
+      document_bytes += writer.documents.size();
+      position_bytes += writer.positions.size();
+    }
   }
   index.document_bytes.reserve(document_bytes);
   index.position_bytes.reserve(position_bytes);
   index.document_counts.reserve(term_count);
   index.document_starts.reserve(term_count + 1);
   index.position_starts.reserve(term_count + 1);
-  for (auto& writer : writers) {
-    index.document_counts.push_back(writer.DocumentCount());
+  for (std::size_t term = 0; term < term_count; ++term) {
     index.document_starts.push_back(index.document_bytes.size());
     index.position_starts.push_back(index.position_bytes.size());
-    index.document_bytes.insert(index.document_bytes.end(), writer.documents.begin(), writer.documents.end());
-    index.position_bytes.insert(index.position_bytes.end(), writer.positions.begin(), writer.positions.end());
-    writer = {};
+    uint32_t count = 0;
+    std::optional<uint32_t> last;
+    for (auto& writers : parts) {
+      detail::PostingWriter& writer = writers[term];
+      if (writer.DocumentCount() == 0) continue;
+      detail::AppendDocuments(index.document_bytes, writer, last);
+      index.position_bytes.insert(index.position_bytes.end(), writer.positions.begin(), writer.positions.end());
+      count += writer.DocumentCount();
+      last = writer.LastDocument();
+      writer = {};
+    }
+    index.document_counts.push_back(count);
   }
   index.document_starts.push_back(index.document_bytes.size());
   index.position_starts.push_back(index.position_bytes.size());
@@ -218,16 +306,18 @@ void WritePostings(std::span<const Document> documents, const detail::TextNumber
 
 }  // namespace
 
-errors::Result<Index> Index::Build(std::vector<Field> fields, std::span<const Document> documents) {
+errors::Result<Index> Index::Build(std::vector<Field> fields, std::span<const Document> documents, unsigned threads) {
   if (auto checked = CheckInput(fields, documents); !checked) return errors::Fail(checked.error());
   auto index = std::make_shared<detail::IndexData>();
   index->fields = std::move(fields);
   index->ids.reserve(documents.size());
   for (const Document& document : documents) index->ids.push_back(document.id);
-  auto vocabulary = ReadVocabulary(documents, *index);
+  const std::vector<uint32_t> starts =
+      SplitDocuments(documents, std::clamp<std::size_t>(threads, 1, std::max<std::size_t>(documents.size(), 1)));
+  auto vocabulary = ReadVocabulary(documents, starts, *index);
   if (!vocabulary) return errors::Fail(vocabulary.error());
   std::vector<uint32_t> word_terms = AssignTerms(*vocabulary, *index);
-  WritePostings(documents, vocabulary->words, word_terms, *index);
+  WritePostings(documents, starts, vocabulary->words, word_terms, *index);
   return Index(std::move(index));
 }
 

@@ -62,8 +62,10 @@ class Index {
  public:
   // Fails on no fields or more than 8, a weight that is not a positive
   // number, a document with more texts than fields, an id given twice, or a
-  // text of more than 536,870,911 words.
-  static errors::Result<Index> Build(std::vector<Field> fields, std::span<const Document> documents);
+  // text of more than 536,870,911 words. `threads` read the texts, the
+  // calling thread one of them; the index is the same for any number.
+  static errors::Result<Index> Build(std::vector<Field> fields, std::span<const Document> documents,
+                                     unsigned threads = 1);
 
   // Documents holding every word and phrase of the query and none of its
   // excluded ones, best first (score, then id); `total` counts them all,

@@ -12,7 +12,7 @@
 #include <string_view>
 #include <vector>
 
-#include "lib/search/html_text.h"
+#include "lib/search/html_to_text.h"
 #include "lib/search/search.h"
 
 namespace {

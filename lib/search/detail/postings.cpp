@@ -58,6 +58,13 @@ void PostingWriter::Add(uint32_t document, std::span<const uint32_t> keys) {
   }
 }
 
+void AppendDocuments(std::vector<uint8_t>& out, const PostingWriter& later, std::optional<uint32_t> previous) {
+  const uint8_t* at = later.documents.data();
+  const uint8_t* end = at + later.documents.size();
+  if (previous && at != end) AppendNumber(out, ReadNumber(at) - *previous);  // the first, as a gap
+  out.insert(out.end(), at, end);
+}
+
 PostingCursor::PostingCursor(std::span<const uint8_t> documents, const uint8_t* positions, std::size_t field_count)
     : documents_at_(documents.data()),
       documents_end_(documents.data() + documents.size()),

@@ -3,6 +3,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <vector>
 
@@ -31,12 +32,17 @@ class PostingWriter {
   void Add(uint32_t document, std::span<const uint32_t> keys);
 
   uint32_t DocumentCount() const { return documents_count_; }
+  uint32_t LastDocument() const { return last_document_; }
   std::vector<uint8_t> documents, positions;
 
  private:
   uint32_t documents_count_ = 0;
   uint32_t last_document_ = 0;
 };
+
+// Appends the documents stream of `later`, whose documents all come after
+// `previous`, the last one `out` holds (none: `out` holds no document).
+void AppendDocuments(std::vector<uint8_t>& out, const PostingWriter& later, std::optional<uint32_t> previous);
 
 inline constexpr uint32_t kPositionBits = 29;
 inline constexpr uint32_t kMaxPosition = (1u << kPositionBits) - 1;

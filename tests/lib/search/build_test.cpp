@@ -44,6 +44,40 @@ TEST(SearchBuild, IndexesWhatThereIs) {
   EXPECT_EQ(index->DocumentCount(), 3u);
 }
 
+// Documents split among threads are joined back in order: every result, its
+// score and its snippet are those of a build on one thread.
+TEST(SearchBuild, BuildsTheSameIndexOnAnyNumberOfThreads) {
+  const std::vector<std::string> words = {"канал", "каналы", "горутина", "горутины", "и", "select", "сервер",
+                                          "серверах", "поток", "потоками", "быстрый", "быстрого"};
+  std::vector<Article> articles;
+  for (int i = 0; i < 60; ++i) {
+    std::string text;
+    for (int k = 0; k < 30 + i % 17; ++k) text += words[(i * 7 + k * k) % words.size()] + " ";
+    articles.push_back({1000 - i, words[i % words.size()], i % 3 == 0 ? "Go" : "", text});
+  }
+  const search::Index one = IndexOf(articles);
+  const std::vector<std::string> queries = {"канал",           "горутинами сервер", "\"быстрый поток\"",
+                                            "go -select",      "\"каналы горутины\"", "серверы -\"канал и\"",
+                                            "потоками select"};
+  for (unsigned threads : {2u, 3u, 7u, 100u}) {
+    auto many = search::Index::Build(kFields, DocumentsOf(articles), threads);
+    ASSERT_TRUE(many.has_value());
+    EXPECT_EQ(many->TermCount(), one.TermCount()) << threads;
+    for (const std::string& query : queries) {
+      search::Page a = one.Search(query, 0, 100), b = many->Search(query, 0, 100);
+      EXPECT_EQ(b.total, a.total) << threads << " " << query;
+      ASSERT_EQ(b.hits.size(), a.hits.size()) << threads << " " << query;
+      for (size_t i = 0; i < a.hits.size(); ++i) {
+        EXPECT_EQ(b.hits[i].id, a.hits[i].id) << threads << " " << query;
+        EXPECT_EQ(b.hits[i].score, a.hits[i].score) << threads << " " << query;
+      }
+      if (!a.hits.empty()) {
+        EXPECT_EQ(many->Snippet(b, articles[0].text), one.Snippet(a, articles[0].text)) << query;
+      }
+    }
+  }
+}
+
 // Threads share one index without locks and see what one thread sees.
 TEST(SearchIndex, ServesConcurrentReaders) {
   const search::Index index = IndexOf(BlogArticles());

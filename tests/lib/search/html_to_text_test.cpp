@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "lib/search/html_text.h"
+#include "lib/search/html_to_text.h"
 
 namespace {
 

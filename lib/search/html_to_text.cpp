@@ -1,4 +1,4 @@
-#include "lib/search/html_text.h"
+#include "lib/search/html_to_text.h"
 
 #include <algorithm>
 #include <array>
