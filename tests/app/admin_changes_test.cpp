@@ -40,7 +40,10 @@ FormFields ArticleFields(const std::string& url, const std::string& title, const
 
 std::string Joined(const std::vector<int>& tags) {
   std::string out;
-  for (int tag : tags) out += (out.empty() ? "" : ",") + std::to_string(tag);
+  for (int tag : tags) {
+    if (!out.empty()) out += ',';
+    out += std::to_string(tag);
+  }
   return out;
 }
 

@@ -85,7 +85,10 @@ class PageHeadTest : public apptest::RunningBlogTest {
     EXPECT_EQ(page.status, status) << path;
     Head head{apptest::ParseHtml(page.body), {}};
     auto titles = Elements(head.Root(), "title");
-    head.title = titles.size() == 1 ? apptest::Text(titles[0]) : "(" + std::to_string(titles.size()) + " titles)";
+    // Appended: GCC 12 at -O3 takes "(" + a string for an overlapping copy (a
+    // false -Wrestrict).
+    head.title = titles.size() == 1 ? apptest::Text(titles[0])
+                                    : std::string("(").append(std::to_string(titles.size())).append(" titles)");
     return head;
   }
 };

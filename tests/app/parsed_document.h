@@ -75,7 +75,11 @@ inline std::string Text(const xmlNode* node) {
 // The text of the only child element named `name`.
 inline std::string ChildText(const xmlNode* node, std::string_view name) {
   auto found = Children(node, name);
-  if (found.size() != 1) return "(" + std::to_string(found.size()) + " <" + std::string(name) + ">)";
+  // Appended: GCC 12 at -O3 takes "(" + a string for an overlapping copy (a
+  // false -Wrestrict).
+  if (found.size() != 1) {
+    return std::string("(").append(std::to_string(found.size())).append(" <").append(name).append(">)");
+  }
   return Text(found.front());
 }
 

@@ -90,7 +90,10 @@ int Occurrences(const std::string& text, const std::string& part) {
 std::string Describe(const Readers& readers) {
   std::string text;
   for (const auto& [status, count] : readers.Statuses()) {
-    text += " " + std::to_string(count) + "x" + std::to_string(status);
+    // Not `" " + std::to_string(count)`: GCC 12 at -O3 takes a one-character
+    // literal put before a string for an overlapping copy (a false -Wrestrict).
+    text += ' ';
+    text += std::to_string(count) + "x" + std::to_string(status);
   }
   return text;
 }

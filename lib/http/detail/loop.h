@@ -12,14 +12,14 @@
 
 namespace http::detail {
 
-// One I/O thread's event loop with the connections that live on it. All but
-// the stack pool is touched only on the loop's own thread.
+// One I/O thread's event loop with the connections that live on it.
 struct Loop {
   // Declared before the loop so that coroutines destroyed with the loop
   // still have their pool to return stacks to.
   StackPool stacks{kCoroutineStack};
   asio::io_context io{1};
-  // Its open connections, and those of them waiting for a request.
+  // Its open connections, and those of them waiting for a request; touched
+  // only on its thread.
   std::list<tcp::socket*> sockets;
   WaitingList waiting;
   uint64_t waits = 0;

@@ -14,8 +14,9 @@
 namespace http {
 
 // What the server's parts share: the request pipeline, the loops, the
-// blocking threads, the acceptor and the counts kept across them. Its
-// functions live with their jobs: acceptor.cpp, session.cpp, parking.cpp.
+// blocking threads, the acceptor and the counts kept across them. Made in
+// server.cpp; its functions live with their jobs (acceptor.cpp, session.cpp,
+// parking.cpp).
 struct Server::Impl {
   Pipeline pipeline;
 
