@@ -40,7 +40,7 @@
 #include "lib/smtp/smtp.h"
 #include "lib/sql/db.h"
 #include "tests/support/db/database.h"
-#include "tests/support/env/fake_env.h"
+#include "tests/support/env/settings.h"
 
 namespace apptest {
 
@@ -62,18 +62,20 @@ class ReportingBlog final : public interfaces::IApp {
     if (!database) return errors::Fail(database.error());
     blog->database_ = std::move(*database);
     const testdb::Server& server = blog->database_->GetServer();
-    blog->env_.dbHost = server.host;
-    blog->env_.dbPort = server.port;
-    blog->env_.dbUser = server.user;
-    blog->env_.dbPassword = server.password;
-    blog->env_.dbName = blog->database_->Name();
-    blog->env_.smtpHost = options.smtpHost;
-    blog->env_.smtpPort = options.smtpPort;
-    blog->env_.smtpUser = options.smtpUser;
-    blog->env_.smtpPassword = options.smtpPassword;
-    blog->env_.adminEmail = options.adminEmail;
+    testenv::Settings keys;
+    keys.Set("DB_HOST", server.host)
+        .Set("DB_PORT", server.port)
+        .Set("DB_USER", server.user)
+        .Set("DB_PASSWORD", server.password)
+        .Set("DB_NAME", blog->database_->Name())
+        .Set("SMTP_HOST", options.smtpHost)
+        .Set("SMTP_PORT", options.smtpPort)
+        .Set("SMTP_USER", options.smtpUser)
+        .Set("SMTP_PASSWORD", options.smtpPassword)
+        .Set("ADMIN_EMAIL", options.adminEmail);
+    blog->env_ = keys.Read();
 
-    auto db = db::Init(blog->env_);
+    auto db = db::Init(*blog->env_);
     if (!db) return errors::Fail(db.error());
     blog->db_ = std::move(*db);
     blog->articles_ = repositories::NewArticleRepository(blog->db_);
@@ -82,7 +84,7 @@ class ReportingBlog final : public interfaces::IApp {
     blog->sources_ = repositories::NewArticleSourceRepository(blog->db_);
     blog->schedules_ = repositories::NewArticleScheduleRepository(blog->db_);
     blog->cache_ = cache::Init();
-    blog->mailer_ = mailer::Init(blog->env_, options.mailLimits);
+    blog->mailer_ = mailer::Init(*blog->env_, options.mailLimits);
 
     http::Settings settings = config::Init(*blog);
     settings.error_handler = config::initErrorHandler(*blog, options.reportWindow);
@@ -106,7 +108,7 @@ class ReportingBlog final : public interfaces::IApp {
   }
 
   sql::DB& GetDBService() const override { return *db_; }
-  const interfaces::IEnv& GetEnvService() const override { return env_; }
+  const interfaces::IEnv& GetEnvService() const override { return *env_; }
   interfaces::ICache& GetCacheService() const override { return *cache_; }
   const interfaces::ICacheSync& GetCacheSync() const override { return cache_sync_; }
   const interfaces::Clock& GetClock() const override { return clock_; }
@@ -139,7 +141,7 @@ class ReportingBlog final : public interfaces::IApp {
 
   WorkingDirectory workingDirectory_;  // first: restored last
   std::unique_ptr<testdb::Database> database_;
-  testenv::FakeEnv env_;
+  std::unique_ptr<interfaces::IEnv> env_;
   interfaces::Clock clock_ = interfaces::SystemTime;
   interfaces::NoCacheSync cache_sync_;
   std::shared_ptr<sql::DB> db_;

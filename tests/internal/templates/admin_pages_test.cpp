@@ -52,7 +52,7 @@ TEST_F(AdminTemplates, LayoutHighlightsTheCurrentSection) {
 }
 
 TEST_F(AdminTemplates, AnalyticsNeverInTheAdministration) {
-  env_.ga = true;
+  UseSettings(testenv::Settings().Set("GA_ENABLED", "true"));
   view::Map data;
   data.Set("section", "article").Set("articles", std::vector<dto::ArticleDTO>{});
   EXPECT_EQ(Render("admin/article", data, "admin/_layout").find("googletagmanager"), std::string::npos);

@@ -107,8 +107,8 @@ TEST(MediaPickerPartial, NamesItsFieldAndLoadsItsScript) {
 
   const fs::path previous = fs::current_path();
   fs::current_path(temp / "cmd" / "app");
-  PageSettings env;
-  auto engine = config::initEngine(env);
+  const auto env = testenv::Settings().Set("STATIC_VERSION", "v7").Read();
+  auto engine = config::initEngine(*env);
   auto loaded = engine->Load();
   std::string out;
   view::Map data;

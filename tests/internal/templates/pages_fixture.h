@@ -12,17 +12,12 @@
 #include <string>
 #include <string_view>
 
-#include "tests/support/env/fake_env.h"
 #include "internal/services/config/engine.h"
 #include "lib/view/engine.h"
 #include "lib/view/value.h"
+#include "tests/support/env/settings.h"
 
 namespace templates_test {
-
-// Settings of which only the static version and the analytics flag matter.
-struct PageSettings : testenv::FakeEnv {
-  PageSettings() { version = "v7"; }
-};
 
 class Pages : public ::testing::Test {
  protected:
@@ -33,7 +28,14 @@ class Pages : public ::testing::Test {
     std::error_code ec;
     std::filesystem::current_path(std::filesystem::path(root) / "cmd" / "app", ec);
     ASSERT_FALSE(ec) << "cannot enter " << root << "/cmd/app: " << ec.message();
-    engine_ = config::initEngine(env_);
+    UseSettings({});
+  }
+
+  // Makes the engine anew with `settings`, the static version always "v7".
+  void UseSettings(testenv::Settings settings) {
+    engine_.reset();
+    env_ = settings.Set("STATIC_VERSION", "v7").Read();
+    engine_ = config::initEngine(*env_);
     auto loaded = engine_->Load();
     ASSERT_TRUE(loaded) << "the page templates do not load: " << loaded.error().Message();
   }
@@ -57,7 +59,7 @@ class Pages : public ::testing::Test {
     return std::to_string(local.tm_year + 1900);
   }
 
-  PageSettings env_;
+  std::unique_ptr<interfaces::IEnv> env_;
   std::unique_ptr<view::Engine> engine_;
   std::filesystem::path previous_;
 };

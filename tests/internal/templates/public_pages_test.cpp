@@ -80,9 +80,8 @@ TEST_F(PublicTemplates, LayoutPrintsTheHeadEscapedAndTheSiteFrame) {
 
 TEST_F(PublicTemplates, AnalyticsOnlyWhenSwitchedOn) {
   const view::Map data = ListPage("Список статей", Previews(2));
-  env_.ga = false;
   EXPECT_EQ(Render("index", data, "_layout").find("googletagmanager"), std::string::npos);
-  env_.ga = true;
+  UseSettings(testenv::Settings().Set("GA_ENABLED", "true"));
   const std::string html = Render("index", data, "_layout");
   EXPECT_EQ(Count(html, "googletagmanager.com/gtag/js"), 1u);
   EXPECT_NE(html.find("gtag('config'"), std::string::npos);

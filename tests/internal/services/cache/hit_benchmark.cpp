@@ -22,7 +22,7 @@
 #include "lib/http/response.h"
 #include "lib/view/engine.h"
 #include "tests/internal/services/cache/page.h"
-#include "tests/support/env/fake_env.h"
+#include "tests/support/env/settings.h"
 
 namespace {
 std::atomic<long> allocations{0};
@@ -180,8 +180,8 @@ int main(int argc, char** argv) {
     });
   }
 
-  testenv::FakeEnv env;
-  auto engine = config::initEngine(env);
+  const auto env = testenv::Settings().Read();
+  auto engine = config::initEngine(*env);
   if (!engine->Load()) {
     std::printf("(the page templates do not load here: run from cmd/app to time a render per request)\n");
     return 0;

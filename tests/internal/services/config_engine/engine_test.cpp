@@ -1,7 +1,7 @@
 // The blog's view engine: where it reads templates and its five functions.
 
 #include "internal/services/config/engine.h"
-#include "tests/support/env/fake_env.h"
+#include "tests/support/env/settings.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -17,8 +17,6 @@
 namespace {
 
 namespace fs = std::filesystem;
-
-using testenv::FakeEnv;
 
 // A working directory two levels below a folder holding
 // internal/templates, as the server runs from cmd/app; restored afterwards.
@@ -50,7 +48,7 @@ class ConfigEngine : public ::testing::Test {
     return out;
   }
 
-  FakeEnv env_;
+  const std::unique_ptr<interfaces::IEnv> env_ = testenv::Settings().Read();
   fs::path root_;
   fs::path previous_;
 };
@@ -58,7 +56,7 @@ class ConfigEngine : public ::testing::Test {
 TEST_F(ConfigEngine, ReadsTemplatesFromTheBlogFolderWithLayouts) {
   Template("_layout", "<main>{{ embed }}</main>");
   Template("index", "<p>{{ .s }}</p>");
-  auto engine = config::initEngine(env_);
+  auto engine = config::initEngine(*env_);
   ASSERT_TRUE(engine->Load());
   view::Map data;
   data.Set("s", "hi");
@@ -75,7 +73,7 @@ TEST_F(ConfigEngine, GridSep) {
   const Case cases[] = {{2, 9, true},  {8, 9, false}, {5, 6, false}, {5, 7, true},
                         {0, 1, false}, {1, 9, false}, {11, 20, true}, {INT64_MAX, INT64_MAX, false}};
   Template("t", "{{ gridsep .i .l }}");
-  auto engine = config::initEngine(env_);
+  auto engine = config::initEngine(*env_);
   for (const Case& c : cases) {
     view::Map data;
     data.Set("i", c.i).Set("l", c.l);
@@ -85,7 +83,7 @@ TEST_F(ConfigEngine, GridSep) {
 
 TEST_F(ConfigEngine, GridSepSeparatesRowsOfThree) {
   Template("t", "{{ range $i, $a := .items }}{{ $a }}{{ if gridsep $i (len $.items) }}|{{ end }}{{ end }}");
-  auto engine = config::initEngine(env_);
+  auto engine = config::initEngine(*env_);
   view::Map data;
   data.Set("items", std::vector<std::string>{"1", "2", "3", "4", "5", "6"});
   EXPECT_EQ(Render(*engine, "t", data), "123|456");
@@ -95,13 +93,13 @@ TEST_F(ConfigEngine, GridSepSeparatesRowsOfThree) {
 
 TEST_F(ConfigEngine, GridSepWantsIntegers) {
   Template("t", "{{ gridsep \"2\" 9 }}");
-  auto engine = config::initEngine(env_);
+  auto engine = config::initEngine(*env_);
   EXPECT_EQ(Render(*engine, "t"), "ERROR: gridsep: takes two integers");
 }
 
 TEST_F(ConfigEngine, NoEscapePrintsMarkupDirectPrintEscapesIt) {
   Template("t", "<h1>{{ noescape .pageTitle }}</h1><h2>{{ .pageTitle }}</h2><p title=\"{{ noescape .pageTitle }}\"></p>");
-  auto engine = config::initEngine(env_);
+  auto engine = config::initEngine(*env_);
   view::Map data;
   data.Set("pageTitle", "Статьи<br>по тегу");
   EXPECT_EQ(Render(*engine, "t", data),
@@ -111,25 +109,33 @@ TEST_F(ConfigEngine, NoEscapePrintsMarkupDirectPrintEscapesIt) {
 TEST_F(ConfigEngine, NoEscapeOfAnAbsentKeyPrintsNothingAndOfANumberFails) {
   Template("absent", "<h1>{{ noescape .missing }}</h1>");
   Template("number", "<h1>{{ noescape 5 }}</h1>");
-  auto engine = config::initEngine(env_);
+  auto engine = config::initEngine(*env_);
   EXPECT_EQ(Render(*engine, "absent"), "<h1></h1>");
   EXPECT_EQ(Render(*engine, "number"), "ERROR: noescape: takes one text");
 }
 
-TEST_F(ConfigEngine, VersionAndGaAreReadAtEachCall) {
+TEST_F(ConfigEngine, VersionAndGaComeFromTheSettings) {
   Template("t", "<link href=\"/css/main.css?v={{ version }}\">{{ if ga }}GA{{ else }}no{{ end }}");
-  auto engine = config::initEngine(env_);
-  EXPECT_EQ(Render(*engine, "t"), "<link href=\"/css/main.css?v=\">no");
-  env_.version = "42 a";
-  env_.ga = true;
-  EXPECT_EQ(Render(*engine, "t"), "<link href=\"/css/main.css?v=42%20a\">GA");
-  env_.ga = false;
-  EXPECT_EQ(Render(*engine, "t"), "<link href=\"/css/main.css?v=42%20a\">no");
+  struct Case {
+    const char* version;
+    const char* ga;
+    const char* want;
+  };
+  const Case cases[] = {
+      {"", "", "<link href=\"/css/main.css?v=\">no"},
+      {"42 a", "true", "<link href=\"/css/main.css?v=42%20a\">GA"},
+      {"42 a", "yes", "<link href=\"/css/main.css?v=42%20a\">no"},
+  };
+  for (const Case& c : cases) {
+    const auto settings = testenv::Settings().Set("STATIC_VERSION", c.version).Set("GA_ENABLED", c.ga).Read();
+    auto engine = config::initEngine(*settings);
+    EXPECT_EQ(Render(*engine, "t"), c.want) << c.version << ", " << c.ga;
+  }
 }
 
 TEST_F(ConfigEngine, NowGivesTheLocalDateAndTime) {
   Template("t", "{{ (now).Year }}-{{ (now).Month }}-{{ (now).Day }} {{ (now).Hour }}:{{ (now).Minute }}");
-  auto engine = config::initEngine(env_);
+  auto engine = config::initEngine(*env_);
   auto stamp = [] {
     std::time_t t = std::time(nullptr);
     std::tm tm{};
@@ -156,7 +162,7 @@ TEST_F(ConfigEngine, NowReadsTheClockItIsGiven) {
   local.tm_sec = 59;
   local.tm_isdst = -1;
   std::time_t now = std::mktime(&local);
-  auto engine = config::initEngine(env_, [&] { return now; });
+  auto engine = config::initEngine(*env_, [&] { return now; });
   EXPECT_EQ(Render(*engine, "t"), "2030-12-31 23:59:59");
   ++now;  // read at each render
   EXPECT_EQ(Render(*engine, "t"), "2031-1-1 0:0:0");
@@ -164,7 +170,7 @@ TEST_F(ConfigEngine, NowReadsTheClockItIsGiven) {
 
 TEST_F(ConfigEngine, MissingTemplateFolderFailsToLoad) {
   fs::remove_all(root_ / "internal" / "templates");
-  auto engine = config::initEngine(env_);
+  auto engine = config::initEngine(*env_);
   auto r = engine->Load();
   ASSERT_FALSE(r);
   EXPECT_NE(r.error().Message().find("./../../internal/templates"), std::string::npos) << r.error().Message();

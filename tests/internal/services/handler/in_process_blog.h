@@ -34,7 +34,7 @@
 #include "lib/http/server.h"
 #include "lib/sql/db.h"
 #include "tests/support/db/database.h"
-#include "tests/support/env/fake_env.h"
+#include "tests/support/env/settings.h"
 
 namespace handler_test {
 
@@ -50,18 +50,17 @@ class InProcessBlog final : public interfaces::IApp {
                                                               bool admin = false) {
     std::unique_ptr<InProcessBlog> blog(new InProcessBlog());
     const testdb::Server& server = database.GetServer();
-    blog->env_.dbHost = server.host;
-    blog->env_.dbPort = server.port;
-    blog->env_.dbUser = server.user;
-    blog->env_.dbPassword = server.password;
-    blog->env_.dbName = database.Name();
-    blog->env_.siteURL = "http://blog.test";
-    if (admin) {
-      blog->env_.adminUser = kAdminUser;
-      blog->env_.adminPassword = kAdminPassword;
-    }
+    testenv::Settings keys;
+    keys.Set("DB_HOST", server.host)
+        .Set("DB_PORT", server.port)
+        .Set("DB_USER", server.user)
+        .Set("DB_PASSWORD", server.password)
+        .Set("DB_NAME", database.Name())
+        .Set("SITE_URL", "http://blog.test");
+    if (admin) keys.Set("ADMIN_USER", kAdminUser).Set("ADMIN_PASSWORD", kAdminPassword);
+    blog->env_ = keys.Read();
     blog->clock_ = std::move(clock);
-    auto db = db::Init(blog->env_);
+    auto db = db::Init(*blog->env_);
     if (!db) return errors::Fail(db.error());
     blog->db_ = std::move(*db);
     blog->articles_ = repositories::NewArticleRepository(blog->db_);
@@ -70,7 +69,7 @@ class InProcessBlog final : public interfaces::IApp {
     blog->sources_ = repositories::NewArticleSourceRepository(blog->db_);
     blog->schedules_ = repositories::NewArticleScheduleRepository(blog->db_);
     blog->cache_ = cache::Init(cache_bytes);
-    blog->mailer_ = mailer::Init(blog->env_);  // no SMTP settings: sends nothing
+    blog->mailer_ = mailer::Init(*blog->env_);  // no SMTP settings: sends nothing
 
     http::Settings settings = config::Init(*blog);
     settings.io_threads = 2;
@@ -92,7 +91,7 @@ class InProcessBlog final : public interfaces::IApp {
   }
 
   sql::DB& GetDBService() const override { return *db_; }
-  const interfaces::IEnv& GetEnvService() const override { return env_; }
+  const interfaces::IEnv& GetEnvService() const override { return *env_; }
   interfaces::ICache& GetCacheService() const override { return *cache_; }
   const interfaces::ICacheSync& GetCacheSync() const override { return cache_sync_; }
   const interfaces::Clock& GetClock() const override { return clock_; }
@@ -109,7 +108,7 @@ class InProcessBlog final : public interfaces::IApp {
  private:
   InProcessBlog() = default;
 
-  testenv::FakeEnv env_;
+  std::unique_ptr<interfaces::IEnv> env_;
   interfaces::Clock clock_;
   interfaces::NoCacheSync cache_sync_;
   std::shared_ptr<sql::DB> db_;

@@ -17,7 +17,7 @@
 #include "internal/services/config/engine.h"
 #include "lib/view/engine.h"
 #include "lib/view/value.h"
-#include "tests/support/env/fake_env.h"
+#include "tests/support/env/settings.h"
 #include "tests/support/clock/local_time.h"
 
 namespace {
@@ -109,9 +109,9 @@ TEST(PageYear, PublicPagesRenderTheSameAllYearAndChangeWithIt) {
   ASSERT_FALSE(root.empty()) << "TEST_REPO_ROOT is unset: run the suite through scripts/test";
   fs::path previous = fs::current_path();
   fs::current_path(root / "cmd" / "app");  // where the templates resolve
-  testenv::FakeEnv env;
+  const auto env = testenv::Settings().Read();
   std::atomic<std::time_t> now{0};
-  auto engine = config::initEngine(env, [&] { return now.load(); });
+  auto engine = config::initEngine(*env, [&] { return now.load(); });
   auto loaded = engine->Load();
   fs::current_path(previous);
   ASSERT_TRUE(loaded) << loaded.error().Message();

@@ -1,13 +1,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "internal/interfaces/env.h"
 #include "internal/services/mailer/mailer.h"
 #include "internal/services/mailer/message.h"
-#include "tests/support/env/fake_env.h"
+#include "tests/support/env/settings.h"
 #include "tests/support/smtp/test_servers.h"
 
 namespace {
@@ -16,16 +17,17 @@ using smtptest::CommandLog;
 using smtptest::FindMessage;
 using smtptest::UniqueRecipient;
 
-using Settings = testenv::FakeEnv;
+using Settings = std::unique_ptr<interfaces::IEnv>;
 
 // Settings as the configuration file gives them; only the mail ones matter.
-Settings MailSettings(std::string host, std::string port, std::string user, std::string password) {
-  Settings settings;
-  settings.smtpHost = std::move(host);
-  settings.smtpPort = std::move(port);
-  settings.smtpUser = std::move(user);
-  settings.smtpPassword = std::move(password);
-  return settings;
+Settings MailSettings(const std::string& host, const std::string& port, const std::string& user,
+                      const std::string& password) {
+  return testenv::Settings()
+      .Set("SMTP_HOST", host)
+      .Set("SMTP_PORT", port)
+      .Set("SMTP_USER", user)
+      .Set("SMTP_PASSWORD", password)
+      .Read();
 }
 
 class MailerTest : public smtptest::ServersTest {
@@ -36,7 +38,7 @@ class MailerTest : public smtptest::ServersTest {
 };
 
 TEST_F(MailerTest, DeliversExactlyTheComposedMessage) {
-  auto mailer = mailer::Init(On("localhost", servers.plainPort));
+  auto mailer = mailer::Init(*On("localhost", servers.plainPort));
   std::string to = UniqueRecipient("report");
   std::string subject = "Ошибка на сайте example.com";
   // Lines that begin with a dot travel stuffed and arrive as they were.
@@ -53,7 +55,7 @@ TEST_F(MailerTest, DeliversExactlyTheComposedMessage) {
 }
 
 TEST_F(MailerTest, SettingsAreUsedWithoutTheSpacesAroundThem) {
-  auto mailer = mailer::Init(MailSettings(" localhost\t", " " + servers.plainPort + " ", "  " + servers.user + " ",
+  auto mailer = mailer::Init(*MailSettings(" localhost\t", " " + servers.plainPort + " ", "  " + servers.user + " ",
                                       "\t" + servers.password + "  "));
   std::string to = UniqueRecipient("trimmed");
   auto sent = mailer->Send(context::Background(), to, "s", "t");
@@ -68,7 +70,7 @@ TEST_F(MailerTest, SettingsAreUsedWithoutTheSpacesAroundThem) {
 TEST_F(MailerTest, DeliversOverStartTls) {
   smtptest::TrustOnly(servers.caFile);
   CommandLog log(servers, "tls");
-  auto mailer = mailer::Init(On("localhost", servers.tlsPort));
+  auto mailer = mailer::Init(*On("localhost", servers.tlsPort));
   std::string to = UniqueRecipient("tls");
   auto sent = mailer->Send(context::Background(), to, "s", "over TLS");
   ASSERT_TRUE(sent.has_value()) << sent.error().Message();
@@ -94,7 +96,7 @@ TEST_F(MailerTest, ServerUnderANameItsCertificateDoesNotCarryIsRefused) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.host + " on the " + c.server + " server");
     CommandLog log(servers, c.server);
-    auto mailer = mailer::Init(On(c.host, c.port));
+    auto mailer = mailer::Init(*On(c.host, c.port));
     std::string to = UniqueRecipient("mismatch");
     auto sent = mailer->Send(context::Background(), to, "s", "t");
     ASSERT_FALSE(sent.has_value());
@@ -107,7 +109,7 @@ TEST_F(MailerTest, ServerUnderANameItsCertificateDoesNotCarryIsRefused) {
 
 TEST_F(MailerTest, RemoteServerWithoutTlsGetsNoCredentials) {
   CommandLog log(servers, "notls");
-  auto mailer = mailer::Init(On(servers.notlsHost, servers.notlsPort));
+  auto mailer = mailer::Init(*On(servers.notlsHost, servers.notlsPort));
   auto sent = mailer->Send(context::Background(), UniqueRecipient("notls"), "s", "t");
   ASSERT_FALSE(sent.has_value());
   EXPECT_EQ(sent.error().Message(),
@@ -118,7 +120,7 @@ TEST_F(MailerTest, RemoteServerWithoutTlsGetsNoCredentials) {
 
 TEST_F(MailerTest, StockLoginChallengeIsRefused) {
   CommandLog log(servers, "stock");
-  auto mailer = mailer::Init(On("localhost", servers.stockPort));
+  auto mailer = mailer::Init(*On("localhost", servers.stockPort));
   std::string to = UniqueRecipient("stock");
   auto sent = mailer->Send(context::Background(), to, "s", "t");
   ASSERT_FALSE(sent.has_value());
@@ -142,7 +144,7 @@ TEST_F(MailerTest, IncompleteSettingsDisableTheMailer) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    auto sent = mailer::Init(c.settings)->Send(context::Background(), "admin@example.test", "s", "t");
+    auto sent = mailer::Init(*c.settings)->Send(context::Background(), "admin@example.test", "s", "t");
     EXPECT_TRUE(sent.has_value()) << sent.error().Message();
   }
   EXPECT_FALSE(listener.SomeoneConnected());
