@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <iostream>
 #include <random>
@@ -216,6 +217,8 @@ TEST_F(AdminChangesTest, WritersEditingTogetherNeverLinkATagTwice) {
   std::this_thread::sleep_for(duration);
   done = true;
   for (auto& thread : threads) thread.join();
+  std::printf("%lld s: %d saves, %d failed, %d looks\n", static_cast<long long>(duration.count()), saves.load(),
+              failed_saves.load(), looks.load());
   EXPECT_GT(saves, 20);
   EXPECT_EQ(failed_saves, 0);
   EXPECT_EQ(doubled_links, 0) << "of " << looks << " looks";
