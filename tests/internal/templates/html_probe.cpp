@@ -19,7 +19,7 @@ std::size_t Count(std::string_view html, std::string_view needle) {
 
 std::vector<std::string_view> StartTags(std::string_view html, std::string_view name) {
   std::vector<std::string_view> tags;
-  const std::string open = "<" + std::string(name);
+  const std::string open = std::string("<").append(name);  // not "<" + …: a false -Wrestrict of GCC 12 at -O3
   for (std::size_t at = html.find(open); at != std::string_view::npos; at = html.find(open, at + 1)) {
     std::size_t after = at + open.size();
     if (after < html.size() && IsNameChar(html[after])) continue;  // <input> is not <i>
@@ -31,7 +31,7 @@ std::vector<std::string_view> StartTags(std::string_view html, std::string_view 
 }
 
 std::optional<std::string_view> Attr(std::string_view tag, std::string_view attr) {
-  const std::string key = " " + std::string(attr) + "=\"";
+  const std::string key = std::string(" ").append(attr).append("=\"");
   std::size_t at = tag.find(key);
   if (at == std::string_view::npos) return std::nullopt;
   std::size_t begin = at + key.size();

@@ -82,7 +82,10 @@ TEST(ViewLoad, RenderLoadsOnFirstUse) {
 
 TEST(ViewLoad, RenderOnFirstUseFromManyThreadsLoadsOnce) {
   TemplateDir dir;
-  for (int i = 0; i < 50; ++i) dir.Add("p" + std::to_string(i) + ".html", "page " + std::to_string(i));
+  for (int i = 0; i < 50; ++i) {
+    // Appended: "p" + a string is a false -Wrestrict of GCC 12 at -O3.
+    dir.Add(std::string("p").append(std::to_string(i)).append(".html"), std::string("page ").append(std::to_string(i)));
+  }
   view::Engine engine(dir.path().string(), ".html");
   std::vector<std::string> got(8);
   std::vector<std::thread> threads;
