@@ -14,7 +14,8 @@ nginx_location() {
 # Prints a configuration for WORKERS worker processes on 127.0.0.1:PORT that
 # keeps its pid file and log in DIR and serves ROOT with LOCATIONS.
 # Connections are spread over the workers by the kernel (reuseport), each
-# worker may hold OPEN_FILES connections.
+# worker may hold OPEN_FILES connections. Requests that accept gzip get it
+# at the usual level 6, compressed on the fly, as a front usually does.
 nginx_config() {
   local dir=$1 port=$2 workers=$3 open_files=$4 root=$5 locations=$6
   cat <<CONF
@@ -35,6 +36,13 @@ http {
   open_file_cache max=64 inactive=300s;
   open_file_cache_valid 300s;
   server_tokens off;
+  gzip on;
+  gzip_comp_level 6;
+  gzip_min_length 1024;
+  gzip_vary on;
+  # Every type: the locations' types carry a charset, which gzip_types
+  # would have to spell out.
+  gzip_types *;
   server {
     listen 127.0.0.1:$port reuseport backlog=4096;
     root $root;

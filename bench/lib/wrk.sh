@@ -2,11 +2,14 @@
 # Load rounds with wrk and their figures. Sourced by bench/run.
 
 # Runs wrk on CPUS with THREADS threads and CONNS connections for SECONDS
-# against URL; prints "REQUESTS_PER_SECOND P50_MS P99_MS REQUESTS ERRORS",
-# where ERRORS counts socket errors and answers other than 2xx or 3xx.
+# against URL, each request with the header line HEADER when one is given;
+# prints "REQUESTS_PER_SECOND P50_MS P99_MS REQUESTS ERRORS", where ERRORS
+# counts socket errors and answers other than 2xx or 3xx.
 wrk_round() {
-  local cpus=$1 threads=$2 conns=$3 seconds=$4 url=$5
-  taskset -c "$cpus" wrk -t"$threads" -c"$conns" -d"${seconds}s" --latency "$url" | awk '
+  local cpus=$1 threads=$2 conns=$3 seconds=$4 url=$5 header=${6:-}
+  local extra=()
+  [ -z "$header" ] || extra=(-H "$header")
+  taskset -c "$cpus" wrk -t"$threads" -c"$conns" -d"${seconds}s" --latency "${extra[@]}" "$url" | awk '
     function ms(v) {
       if (v ~ /us$/) return substr(v, 1, length(v) - 2) / 1000
       if (v ~ /ms$/) return substr(v, 1, length(v) - 2) + 0

@@ -9,6 +9,7 @@
 
 #include "internal/dto/page_data.h"
 #include "internal/interfaces/clock.h"
+#include "lib/http/representations.h"
 
 namespace interfaces {
 
@@ -37,15 +38,20 @@ struct RenderedPage {
   std::string content_type;
   std::string body;
   TimeSpan valid;
+  // The body's entity tags and compressed forms, when HTTP caching made
+  // them; null otherwise, so that a page without them costs a pointer.
+  std::unique_ptr<const http::Representations> representations{};
 };
 
 // What GetRendered found. With `body` set, the page's rendered bytes, valid
-// at the time asked: `content_type` lives as long as `body` does. Without,
-// `page` is what Get would have found.
+// at the time asked: `content_type` and `representations` (null when none
+// were kept) live as long as `body` does. Without, `page` is what Get would
+// have found.
 struct RenderedLookup {
   std::shared_ptr<const std::string> body;
   std::string_view content_type;
   CacheLookup page;
+  const http::Representations* representations = nullptr;
 };
 
 // The process-wide page cache: page data by key, shared read-only, and the

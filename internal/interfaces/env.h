@@ -30,6 +30,10 @@ class IEnv {
   // CACHE_SYNC is exactly "true": the page caches of every blog process on
   // one database are emptied together.
   virtual bool IsCacheSyncEnabled() const = 0;
+  // HTTP_CACHING is exactly "true": cached pages, feeds and static files are
+  // sent with entity tags, answered 304 when unchanged, and compressed as
+  // the request accepts.
+  virtual bool IsHttpCachingEnabled() const = 0;
   // The folder the administration stores uploaded pictures in: MEDIA_DIR,
   // or the "media" folder of the static files when the file gives none.
   virtual const std::string& GetMediaDir() const = 0;

@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "lib/http/context.h"
+#include "lib/http/negotiation.h"
 #include "lib/http/pipeline.h"
 
 namespace http {
@@ -25,7 +26,10 @@ errors::Error ErrorFromException(std::exception_ptr failure) {
 // whatever body it left, or a plain "Internal Server Error".
 void HandleError(const Pipeline& pipeline, Context& ctx, const errors::Error& error) {
   Response& response = ctx.GetResponse();
-  response.shared_body.reset();  // whatever the failed handler chose is not the answer
+  // Whatever the failed handler chose is not the answer.
+  response.shared_body.reset();
+  response.representations = nullptr;
+  response.coding = Coding::kIdentity;
   errors::Result<> handled;
   try {
     if (pipeline.error_handler) {
@@ -78,7 +82,11 @@ void Handle(const Pipeline& pipeline, Exchange& exchange, Method method, std::st
   } else {
     result = pipeline.chain.Next(ctx);
   }
-  if (!result) HandleError(pipeline, ctx, result.error());
+  if (result) {
+    Negotiate(ctx);
+  } else {
+    HandleError(pipeline, ctx, result.error());
+  }
 }
 
 void HandleUnreadable(const Pipeline& pipeline, Exchange& exchange, int status, std::string message,

@@ -44,10 +44,23 @@ struct Identity {
   }
 };
 
+// One version of a file's bytes, with their representations when made.
+struct KeptBytes {
+  std::string plain;
+  Representations representations;
+  bool represented = false;
+};
+
 struct KeptFile {
   Identity identity;
-  std::shared_ptr<const std::string> body;
+  std::shared_ptr<const KeptBytes> bytes;
+  std::size_t size = 0;  // counted against the thread's bound: plain and compressed
 };
+
+FileBytes Found(const std::shared_ptr<const KeptBytes>& kept) {
+  return {.body = std::shared_ptr<const std::string>(kept, &kept->plain),
+          .representations = kept->represented ? &kept->representations : nullptr};
+}
 
 struct Kept {
   std::unordered_map<std::string, KeptFile> files;
@@ -61,48 +74,66 @@ Kept& ThisThreadsFiles() {
 
 // Reads the regular file whole, as it is when opened; its identity is taken
 // from the open file, so bytes and identity belong to the same version.
-std::shared_ptr<std::string> ReadWhole(const std::string& path, bool& is_directory, struct stat& info) {
+std::shared_ptr<KeptBytes> ReadWhole(const std::string& path, bool& is_directory, struct stat& info) {
   files::UniqueFd file(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
   if (file.get() < 0) return nullptr;
   if (::fstat(file.get(), &info) != 0) return nullptr;
   is_directory = S_ISDIR(info.st_mode);
   if (!S_ISREG(info.st_mode)) return nullptr;
-  auto body = std::make_shared<std::string>(static_cast<std::size_t>(info.st_size), '\0');
+  auto kept = std::make_shared<KeptBytes>();
+  std::string& body = kept->plain;
+  body.resize(static_cast<std::size_t>(info.st_size));
   std::size_t done = 0;
-  while (done < body->size()) {
-    ssize_t n = ::read(file.get(), body->data() + done, body->size() - done);
+  while (done < body.size()) {
+    ssize_t n = ::read(file.get(), body.data() + done, body.size() - done);
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) return nullptr;
     done += static_cast<std::size_t>(n);
   }
-  return body;
+  return kept;
 }
 
 }  // namespace
 
-std::shared_ptr<const std::string> ReadKeptFile(const std::string& path, bool& is_directory) {
+FileBytes ReadKeptFile(const std::string& path, bool& is_directory, const MakeRepresentations* represent) {
   is_directory = false;
   Kept& kept = ThisThreadsFiles();
-  auto found = kept.files.find(path);
-  if (found != kept.files.end()) {
+  if (auto found = kept.files.find(path); found != kept.files.end()) {
     struct stat now {};
-    if (::stat(path.c_str(), &now) == 0 && Identity(now) == found->second.identity) return found->second.body;
-    kept.bytes -= found->second.body->size();
+    // A version kept without the representations asked for is read again.
+    if (::stat(path.c_str(), &now) == 0 && Identity(now) == found->second.identity &&
+        (represent == nullptr || found->second.bytes->represented)) {
+      return Found(found->second.bytes);
+    }
+    kept.bytes -= found->second.size;
     kept.files.erase(found);
   }
 
   struct stat info {};
-  std::shared_ptr<const std::string> body = ReadWhole(path, is_directory, info);
-  if (body == nullptr || body->size() > kMaxKeptFile) return body;
+  std::shared_ptr<KeptBytes> bytes = ReadWhole(path, is_directory, info);
+  if (bytes == nullptr) return {};
+  if (bytes->plain.size() > kMaxKeptFile) return {.body = std::shared_ptr<const std::string>(bytes, &bytes->plain)};
   const std::time_t now = std::time(nullptr);
-  if (info.st_mtim.tv_sec > now - kSettledSeconds || info.st_ctim.tv_sec > now - kSettledSeconds) return body;
-  if (kept.files.size() >= kMaxKeptFiles || kept.bytes + body->size() > kMaxKeptBytes) {
+  if (info.st_mtim.tv_sec > now - kSettledSeconds || info.st_ctim.tv_sec > now - kSettledSeconds) {
+    return {.body = std::shared_ptr<const std::string>(bytes, &bytes->plain)};
+  }
+  if (represent != nullptr) {
+    // May wait, while other requests of this thread use the files kept.
+    bytes->representations = (*represent)(bytes->plain, info.st_mtim.tv_sec);
+    bytes->represented = true;
+  }
+  const std::size_t size = bytes->plain.size() + bytes->representations.Bytes();
+  if (auto again = kept.files.find(path); again != kept.files.end()) {
+    kept.bytes -= again->second.size;
+    kept.files.erase(again);
+  }
+  if (kept.files.size() >= kMaxKeptFiles || kept.bytes + size > kMaxKeptBytes) {
     kept.files.clear();
     kept.bytes = 0;
   }
-  kept.files.emplace(path, KeptFile{Identity(info), body});
-  kept.bytes += body->size();
-  return body;
+  auto& entry = kept.files.emplace(path, KeptFile{Identity(info), std::move(bytes), size}).first->second;
+  kept.bytes += size;
+  return Found(entry.bytes);
 }
 
 }  // namespace http

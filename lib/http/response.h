@@ -6,6 +6,8 @@
 #include <utility>
 #include <vector>
 
+#include "lib/http/representations.h"
+
 namespace http {
 
 // Sent for a body that names no content type of its own.
@@ -21,8 +23,16 @@ struct Response {
   // Bytes kept by someone else (a cached page), sent instead of `body` when
   // set, so that a page served many times is not copied for each request.
   std::shared_ptr<const std::string> shared_body;
+  // Set beside `shared_body` when those bytes were kept with their codings
+  // and entity tags; it lives as long as `shared_body` holds the bytes.
+  const Representations* representations = nullptr;
+  // The coding the request is answered in, of those `representations` keep.
+  Coding coding = Coding::kIdentity;
 
-  std::string_view Body() const { return shared_body ? std::string_view(*shared_body) : std::string_view(body); }
+  std::string_view Body() const {
+    if (representations != nullptr && coding != Coding::kIdentity) return representations->Of(coding).bytes;
+    return shared_body ? std::string_view(*shared_body) : std::string_view(body);
+  }
 
   void Reset() {
     status = 200;
@@ -30,6 +40,8 @@ struct Response {
     headers.clear();
     body.clear();
     shared_body.reset();
+    representations = nullptr;
+    coding = Coding::kIdentity;
   }
 };
 

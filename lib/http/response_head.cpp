@@ -33,6 +33,16 @@ void AppendNumber(std::string& out, unsigned long long n) {
   out.append(digits, end);
 }
 
+// What a cache needs to revalidate and tell apart the codings of a kept
+// body; written from the kept texts, so that a hit builds none of them.
+void AppendValidators(std::string& out, const Representations& kept, Coding coding) {
+  AppendField(out, "ETag", kept.Of(coding).etag);
+  if (!kept.last_modified.empty()) AppendField(out, "Last-Modified", kept.last_modified);
+  if (kept.revalidate) AppendField(out, "Cache-Control", "no-cache");
+  if (kept.Compressed()) AppendField(out, "Vary", "Accept-Encoding");
+  if (coding != Coding::kIdentity) AppendField(out, "Content-Encoding", CodingName(coding));
+}
+
 }  // namespace
 
 void AppendResponseHead(std::string& out, const Response& response, const Framing& framing, std::string_view date) {
@@ -52,6 +62,9 @@ void AppendResponseHead(std::string& out, const Response& response, const Framin
   }
   for (const auto& [name, value] : response.headers) {
     if (OneLine(name) && OneLine(value)) AppendField(out, name, value);
+  }
+  if (response.representations != nullptr && (response.status == 200 || response.status == 304)) {
+    AppendValidators(out, *response.representations, response.coding);
   }
   if (framing.version >= 11 && !framing.keep_alive) out.append("Connection: close\r\n");
   if (framing.version < 11 && framing.keep_alive) out.append("Connection: keep-alive\r\n");

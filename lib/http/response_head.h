@@ -21,6 +21,10 @@ inline bool Bodiless(int status) { return status < 200 || status == 204 || statu
 // the empty line: the Date, the content type (the plain-text default when a
 // body has none), the handler's headers in the order set, the connection's
 // persistence where the version does not imply it, and the body's length.
+// A 200 or 304 from kept representations also carries the chosen coding's
+// ETag, Last-Modified when known, "Cache-Control: no-cache" when asked for,
+// "Vary: Accept-Encoding" when the body is kept compressed, and the
+// Content-Encoding of a compressed answer.
 // A handler header replaces a Date or Content-Type of the same name where it
 // stands. Header lines with a CR or LF in them are left out whole, so that no
 // value can add lines of its own.

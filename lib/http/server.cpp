@@ -76,8 +76,9 @@ void Server::Use(Handler middleware) {
 
 // The static files match every path, so they do not count as a route when the
 // end of the chain picks 404 or 405: POST on a path no route has is not found.
-void Server::Static(std::string_view prefix, std::string root) {
-  impl_->pipeline.chain.AddPrefix(kGetAndHead, prefix, true, StaticFiles(std::string(prefix), std::move(root)));
+void Server::Static(std::string_view prefix, std::string root, StaticOptions options) {
+  impl_->pipeline.chain.AddPrefix(kGetAndHead, prefix, true,
+                                  StaticFiles(std::string(prefix), std::move(root), options));
 }
 
 void Server::UseRecovery() { impl_->pipeline.recover = true; }

@@ -9,6 +9,7 @@
 #include "lib/errors/error.h"
 #include "lib/http/handler.h"
 #include "lib/http/method.h"
+#include "lib/http/static_files.h"
 #include "lib/http/views.h"
 
 namespace http {
@@ -70,7 +71,7 @@ class Server {
   void Use(Handler middleware);
   // Files under `root` for GET and HEAD on every path below `prefix`; they do
   // not make other methods on those paths "not allowed".
-  void Static(std::string_view prefix, std::string root);
+  void Static(std::string_view prefix, std::string root, StaticOptions options = {});
   // Turns exceptions escaping from any part of a request's handling into the
   // request's error, so the process keeps serving.
   void UseRecovery();

@@ -80,32 +80,59 @@ std::string_view CacheControlFor(std::string_view query) {
   return "public, max-age=300";
 }
 
+bool Compressible(std::string_view content_type) {
+  constexpr std::string_view kCompressible[] = {"text/", "application/json", "application/manifest+json",
+                                                "image/svg+xml", "application/wasm"};
+  for (std::string_view prefix : kCompressible) {
+    if (content_type.starts_with(prefix)) return true;
+  }
+  return false;
+}
+
 namespace {
 
-void Serve(Context& ctx, std::shared_ptr<const std::string> file, std::string_view content_type) {
+void Serve(Context& ctx, FileBytes file, std::string_view content_type) {
   Response& response = ctx.GetResponse();
   response.status = 200;
   response.content_type = content_type;
-  response.shared_body = std::move(file);
+  response.shared_body = std::move(file.body);
+  response.representations = file.representations;
   ctx.Set("Cache-Control", std::string(CacheControlFor(ctx.Query())));
+}
+
+// The representations of a file as it is kept, compressed on a blocking
+// thread: Brotli at a high quality takes milliseconds a file, too long for
+// the event loop.
+MakeRepresentations Representer(Context& ctx, std::string_view content_type) {
+  return [&ctx, compress = Compressible(content_type)](std::string_view plain, std::time_t modified) {
+    Representations made;
+    ctx.Blocking([&] { made = Represent(plain, {.compress = compress, .modified = modified}); });
+    return made;
+  };
 }
 
 }  // namespace
 
-Handler StaticFiles(std::string prefix, std::string root) {
+Handler StaticFiles(std::string prefix, std::string root, StaticOptions options) {
   while (root.size() > 1 && root.ends_with('/')) root.pop_back();
-  return [prefix_size = prefix.size(), root = std::move(root)](Context& ctx) -> errors::Result<> {
+  return [prefix_size = prefix.size(), root = std::move(root), options](Context& ctx) -> errors::Result<> {
     Response& response = ctx.GetResponse();
     if (auto relative = NormalizeStaticPath(ctx.Path().substr(prefix_size))) {
       std::string path = relative->empty() ? root : root + "/" + *relative;
       bool is_directory = false;
-      if (auto file = ReadKeptFile(path, is_directory)) {
-        Serve(ctx, std::move(file), ContentTypeFor(path));
+      std::string_view type = ContentTypeFor(path);
+      MakeRepresentations represent;
+      if (options.http_caching) represent = Representer(ctx, type);
+      const MakeRepresentations* wanted = options.http_caching ? &represent : nullptr;
+      if (FileBytes file = ReadKeptFile(path, is_directory, wanted); file.body) {
+        Serve(ctx, std::move(file), type);
         return {};
       }
       if (is_directory) {
-        if (auto index = ReadKeptFile(path + "/index.html", is_directory)) {
-          Serve(ctx, std::move(index), "text/html; charset=utf-8");
+        constexpr std::string_view kIndexType = "text/html; charset=utf-8";
+        if (options.http_caching) represent = Representer(ctx, kIndexType);
+        if (FileBytes index = ReadKeptFile(path + "/index.html", is_directory, wanted); index.body) {
+          Serve(ctx, std::move(index), kIndexType);
           return {};
         }
       }

@@ -8,11 +8,22 @@
 
 namespace http {
 
+struct StaticOptions {
+  // Kept files are answered with entity tags, Last-Modified and, for types
+  // that compress, Brotli or gzip as the request accepts; conditional
+  // requests are answered 304.
+  bool http_caching = false;
+};
+
 // Serves the files under `root` for the paths below `prefix`: a regular file with a
 // content type from its extension, a directory by its index.html, never a
 // listing. Anything else resets the response to an empty 200 and passes the
 // request on.
-Handler StaticFiles(std::string prefix, std::string root);
+Handler StaticFiles(std::string prefix, std::string root, StaticOptions options = {});
+
+// Whether bytes of this content type get smaller when compressed: text,
+// scripts, JSON, XML and SVG; not pictures, fonts or archives.
+bool Compressible(std::string_view content_type);
 
 // The request path as a path relative to the static root: percent-escapes
 // decoded, "." and ".." resolved without ever climbing above the root.

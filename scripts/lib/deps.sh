@@ -6,7 +6,7 @@ BLOG_PACKAGES=(
   libboost1.81-all-dev libboost-json1.81-dev libboost-url1.81-dev
   libmariadb-dev libssl-dev libicu-dev libgtest-dev
   mariadb-server mariadb-client libjs-chart.js libsource-highlight-dev
-  libcmark-gfm-dev libcmark-gfm-extensions-dev libstemmer-dev
+  libcmark-gfm-dev libcmark-gfm-extensions-dev libstemmer-dev libbrotli-dev zlib1g-dev
 )
 BLOG_TEST_PACKAGES=(python3-aiosmtpd openssl curl libxml2-dev nginx-light)
 

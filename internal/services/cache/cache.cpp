@@ -46,10 +46,23 @@ std::size_t BucketBytes(const KeyMap<V>& map) {
 // system: less is not worth a walk over the allocator's arenas.
 constexpr std::size_t kReturnAfterBytes = std::size_t{4} << 20;
 
-// The heap a rendered page holds: make_shared's block and its two texts.
+// The heap a rendered page holds: make_shared's block, its two texts, and
+// its compressed forms and entity tags when they were made.
 std::size_t RenderedBytes(const interfaces::RenderedPage& rendered) {
-  return detail::kSharedBlockBytes + sizeof(interfaces::RenderedPage) + HeldBytes(rendered.content_type) +
-         HeldBytes(rendered.body);
+  std::size_t bytes = detail::kSharedBlockBytes + sizeof(interfaces::RenderedPage) +
+                      HeldBytes(rendered.content_type) + HeldBytes(rendered.body);
+  if (const http::Representations* kept = rendered.representations.get()) {
+    bytes += detail::BlockBytes(sizeof(http::Representations)) + HeldBytes(kept->last_modified);
+    for (const http::Representation& coding : kept->by_coding) {
+      bytes += HeldBytes(coding.bytes) + HeldBytes(coding.etag);
+    }
+  }
+  return bytes;
+}
+
+// The representations a hit on `rendered` is answered with, if it has any.
+const http::Representations* RepresentationsOf(const interfaces::RenderedPage& rendered) {
+  return rendered.representations.get();
 }
 
 // One distinct page, stored under its own key.
@@ -112,6 +125,7 @@ struct SnapshotEntry {
   std::shared_ptr<const std::string> body;
   std::string_view content_type;
   interfaces::TimeSpan valid;
+  const http::Representations* representations = nullptr;  // lives as long as `body`
 };
 
 // What one thread served from one cache. Holding `owner` keeps its address
@@ -145,7 +159,7 @@ Snapshot& ThisThreadSnapshot() {
 }
 
 interfaces::RenderedLookup Hit(const SnapshotEntry& entry) {
-  return {.body = entry.body, .content_type = entry.content_type, .page = {}};
+  return {.body = entry.body, .content_type = entry.content_type, .page = {}, .representations = entry.representations};
 }
 
 class cache final : public interfaces::ICache {
@@ -290,7 +304,8 @@ class cache final : public interfaces::ICache {
       if (cost + sizeof(void*) > max_snapshot_bytes_) {
         return {.body = std::shared_ptr<const std::string>(std::move(rendered), &page.body),
                 .content_type = page.content_type,
-                .page = {}};
+                .page = {},
+                .representations = RepresentationsOf(page)};
       }
       if (snapshot.bytes + cost + BucketBytes(snapshot.entries) > max_snapshot_bytes_) {
         KeyMap<SnapshotEntry>().swap(snapshot.entries);  // its buckets go too
@@ -302,7 +317,8 @@ class cache final : public interfaces::ICache {
     auto keep_page = [keep = std::move(rendered)](const std::string*) {};
     it->second = {.body = std::shared_ptr<const std::string>(&page.body, std::move(keep_page)),
                   .content_type = page.content_type,
-                  .valid = page.valid};
+                  .valid = page.valid,
+                  .representations = RepresentationsOf(page)};
     return Hit(it->second);
   }
 

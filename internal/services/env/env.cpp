@@ -36,6 +36,7 @@ class env final : public interfaces::IEnv {
   const std::string& GetAdminPassword() const override { return adminPassword; }
   const std::string& GetSiteURL() const override { return siteURL; }
   bool IsCacheSyncEnabled() const override { return cacheSync; }
+  bool IsHttpCachingEnabled() const override { return httpCaching; }
   const std::string& GetMediaDir() const override { return mediaDir; }
 
   // Stores one KEY=VALUE pair; unknown keys are ignored.
@@ -71,6 +72,7 @@ class env final : public interfaces::IEnv {
   std::string adminEmail, adminUser, adminPassword;
   std::string siteURL;
   bool cacheSync = false;
+  bool httpCaching = false;
   std::string mediaDir;
 
   static constexpr const char* kDefaultMediaDir = "../../web/media";
@@ -80,7 +82,8 @@ class env final : public interfaces::IEnv {
     std::string_view name;
     bool env::*field;
   };
-  static constexpr FlagKey kFlagKeys[] = {{"GA_ENABLED", &env::gaEnabled}, {"CACHE_SYNC", &env::cacheSync}};
+  static constexpr FlagKey kFlagKeys[] = {{"GA_ENABLED", &env::gaEnabled}, {"CACHE_SYNC", &env::cacheSync},
+                                           {"HTTP_CACHING", &env::httpCaching}};
 
   struct TextKey {
     std::string_view name;

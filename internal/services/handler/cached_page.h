@@ -12,10 +12,12 @@
 #include "internal/interfaces/app.h"
 #include "internal/interfaces/cache.h"
 #include "internal/interfaces/clock.h"
+#include "internal/interfaces/env.h"
 #include "internal/services/cache/local_year.h"
 #include "internal/services/cache/new_page.h"
 #include "lib/errors/error.h"
 #include "lib/http/context.h"
+#include "lib/http/representations.h"
 #include "lib/http/response.h"
 #include "lib/view/value.h"
 
@@ -51,6 +53,11 @@ class PageKey {
   std::string_view key_;
 };
 
+// Keeps no representations beside a page's bytes: HTTP caching is off.
+struct NoRepresentations {
+  std::optional<http::Representations> operator()(std::string_view) const { return std::nullopt; }
+};
+
 // Serves the page cached under `key` into `response`. A page whose rendered
 // bytes are valid now is sent as they are: nothing is rendered or copied.
 // Otherwise its data goes through `render`, which fills `response`; on a
@@ -58,15 +65,18 @@ class PageKey {
 // (unless the cache was emptied meanwhile) before it is rendered. A failed
 // build stores nothing; a failed render keeps no bytes. The bytes a render
 // gave are kept beside the data for the local year of the render, the only
-// part of the time the public pages print.
-template <class Build, class Render>
+// part of the time the public pages print, with what `represent` makes of
+// them (entity tags, compressed forms); the answer is then sent from the
+// kept bytes, so that this request carries the same tags as the next.
+template <class Build, class Render, class Represent = NoRepresentations>
 errors::Result<> ServeCached(interfaces::ICache& cache, const interfaces::Clock& clock, http::Response& response,
-                             const PageKey& key, Build&& build, Render&& render) {
+                             const PageKey& key, Build&& build, Render&& render, Represent&& represent = {}) {
   const std::time_t now = clock();
   interfaces::RenderedLookup lookup = cache.GetRendered(key.View(), now);
   if (lookup.body) {
     response.content_type = lookup.content_type;
     response.shared_body = std::move(lookup.body);
+    response.representations = lookup.representations;
     return {};
   }
   std::shared_ptr<const dto::PageData> data = std::move(lookup.page.value);
@@ -81,11 +91,15 @@ errors::Result<> ServeCached(interfaces::ICache& cache, const interfaces::Clock&
   // A render that ran into the next year may show either year: not kept.
   const interfaces::TimeSpan year = cache::LocalYear(now);
   if (year.Holds(clock())) {
-    auto kept = std::make_shared<const interfaces::RenderedPage>(interfaces::RenderedPage{
-        .content_type = response.content_type,
-        .body = std::string(response.Body()),
-        .valid = year,
-    });
+    std::optional<http::Representations> represented = represent(response.Body());
+    interfaces::RenderedPage page{.content_type = response.content_type, .body = std::string(response.Body()),
+                                  .valid = year};
+    if (represented) page.representations = std::make_unique<const http::Representations>(std::move(*represented));
+    auto kept = std::make_shared<const interfaces::RenderedPage>(std::move(page));
+    if (kept->representations) {
+      response.shared_body = std::shared_ptr<const std::string>(kept, &kept->body);
+      response.representations = kept->representations.get();
+    }
     cache.SetRendered(key.View(), *data, std::move(kept), lookup.page.generation);
   }
   return {};
@@ -103,8 +117,16 @@ errors::Result<> ServeCached(http::Context& ctx, const interfaces::IApp& app, co
     ctx.Blocking([&] { built.emplace(build()); });
     return std::move(*built);
   };
+  // With HTTP caching on, a page's tags and compressed forms are made once,
+  // as it is kept; the compression takes milliseconds, on a blocking thread.
+  auto represent = [&](std::string_view plain) -> std::optional<http::Representations> {
+    if (!app.GetEnvService().IsHttpCachingEnabled()) return std::nullopt;
+    std::optional<http::Representations> made;
+    ctx.Blocking([&] { made = http::Represent(plain, {.compress = true, .revalidate = true}); });
+    return made;
+  };
   return ServeCached(app.GetCacheService(), app.GetClock(), ctx.GetResponse(), key, build_blocking,
-                     std::forward<Render>(render));
+                     std::forward<Render>(render), represent);
 }
 
 // Renders the page template `name` inside the public layout with the page

@@ -51,5 +51,49 @@ TEST(ResponseHead, Table) {
   }
 }
 
+// A kept body with representations carries its validators; the same bytes
+// without them (HTTP caching off) carry none, as the table above pins.
+TEST(ResponseHead, KeptRepresentationsAddTheirValidators) {
+  Representations kept;
+  kept.by_coding[static_cast<size_t>(Coding::kIdentity)].etag = "\"t\"";
+  kept.by_coding[static_cast<size_t>(Coding::kBrotli)] = {.bytes = "BR", .etag = "\"t-br\""};
+  kept.revalidate = true;
+  Representations file;
+  file.by_coding[static_cast<size_t>(Coding::kIdentity)].etag = "\"f\"";
+  file.last_modified = "Sun, 06 Nov 1994 08:49:37 GMT";
+
+  auto answer = [](int status, const Representations& r, Coding coding) {
+    Response response;
+    response.status = status;
+    response.content_type = "text/html";
+    response.shared_body = std::make_shared<const std::string>("plain bytes");
+    response.representations = &r;
+    response.coding = coding;
+    return response;
+  };
+  const std::vector<HeadCase> cases = {
+      {"brotli: its tag, its length", answer(200, kept, Coding::kBrotli), {},
+       "HTTP/1.1 200 OK\r\nDate: D\r\nContent-Type: text/html\r\nETag: \"t-br\"\r\nCache-Control: no-cache\r\n"
+       "Vary: Accept-Encoding\r\nContent-Encoding: br\r\nContent-Length: 2\r\n\r\n"},
+      {"identity of a compressible body still varies", answer(200, kept, Coding::kIdentity), {.head = true},
+       "HTTP/1.1 200 OK\r\nDate: D\r\nContent-Type: text/html\r\nETag: \"t\"\r\nCache-Control: no-cache\r\n"
+       "Vary: Accept-Encoding\r\nContent-Length: 11\r\n\r\n"},
+      {"304: the same validators, no length", answer(304, kept, Coding::kBrotli), {},
+       "HTTP/1.1 304 Not Modified\r\nDate: D\r\nContent-Type: text/html\r\nETag: \"t-br\"\r\n"
+       "Cache-Control: no-cache\r\nVary: Accept-Encoding\r\nContent-Encoding: br\r\n\r\n"},
+      {"a file kept plain: Last-Modified, no Vary", answer(200, file, Coding::kIdentity), {},
+       "HTTP/1.1 200 OK\r\nDate: D\r\nContent-Type: text/html\r\nETag: \"f\"\r\n"
+       "Last-Modified: Sun, 06 Nov 1994 08:49:37 GMT\r\nContent-Length: 11\r\n\r\n"},
+      {"an error answer leaves them out", answer(500, kept, Coding::kIdentity), {},
+       "HTTP/1.1 500 Internal Server Error\r\nDate: D\r\nContent-Type: text/html\r\nContent-Length: 11\r\n\r\n"},
+  };
+  for (const HeadCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string out;
+    AppendResponseHead(out, c.response, c.framing, "D");
+    EXPECT_EQ(out, c.head);
+  }
+}
+
 }  // namespace
 }  // namespace http
