@@ -2,6 +2,9 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
+
+#include "internal/dto/tag.h"
 
 namespace dto {
 
@@ -22,6 +25,8 @@ struct ArticleDTO {
   // it is not (the templates then print their usual size).
   int64_t ImageWidth{};
   int64_t ImageHeight{};
+  std::vector<TagDTO> Tags{};  // by name
+  int64_t ReadingMinutes{};    // 0 when not counted (nothing is shown)
 
   friend bool operator==(const ArticleDTO&, const ArticleDTO&) = default;
 };
@@ -37,6 +42,8 @@ struct ArticlePreviewDTO {
   std::string PublishDate{};  // "2021-03-05", for <time datetime>
   int64_t ImageWidth{};       // as in ArticleDTO
   int64_t ImageHeight{};
+  std::vector<TagDTO> Tags{};  // as in ArticleDTO
+  int64_t ReadingMinutes{};
 
   friend bool operator==(const ArticlePreviewDTO&, const ArticlePreviewDTO&) = default;
 };

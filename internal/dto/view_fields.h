@@ -24,6 +24,8 @@ struct record::Fields<dto::ArticleDTO> {
       record::Field{"PublishDateTime", &dto::ArticleDTO::PublishDateTime},
       record::Field{"ImageWidth", &dto::ArticleDTO::ImageWidth},
       record::Field{"ImageHeight", &dto::ArticleDTO::ImageHeight},
+      record::Field{"Tags", &dto::ArticleDTO::Tags},
+      record::Field{"ReadingMinutes", &dto::ArticleDTO::ReadingMinutes},
   };
 };
 
@@ -39,6 +41,8 @@ struct record::Fields<dto::ArticlePreviewDTO> {
       record::Field{"PublishDate", &dto::ArticlePreviewDTO::PublishDate},
       record::Field{"ImageWidth", &dto::ArticlePreviewDTO::ImageWidth},
       record::Field{"ImageHeight", &dto::ArticlePreviewDTO::ImageHeight},
+      record::Field{"Tags", &dto::ArticlePreviewDTO::Tags},
+      record::Field{"ReadingMinutes", &dto::ArticlePreviewDTO::ReadingMinutes},
   };
 };
 

@@ -37,6 +37,8 @@ class IArticleRepository {
   // Every published article and every tag a published article carries, with
   // their times: articles newest first, then tags by newest article.
   virtual errors::Result<std::vector<models::PublishedPage>> GetPublishedPages(const context::Context& ctx) const = 0;
+  // The stored text of every published article, in no particular order.
+  virtual errors::Result<std::vector<models::ArticleText>> GetPublishedTexts(const context::Context& ctx) const = 0;
 };
 
 }  // namespace interfaces

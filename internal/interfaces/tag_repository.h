@@ -30,6 +30,9 @@ class ITagRepository {
   // article's tags once and by name; one read for a whole list of articles.
   virtual errors::Result<std::map<int64_t, std::vector<models::Tag>>> GetAllByArticle(
       const context::Context& ctx) const = 0;
+  // The same for the published articles alone.
+  virtual errors::Result<std::map<int64_t, std::vector<models::Tag>>> GetAllByPublishedArticle(
+      const context::Context& ctx) const = 0;
   virtual errors::Result<models::Tag> GetByID(const context::Context& ctx, int64_t id) const = 0;
   virtual errors::Result<models::Tag> GetByURL(const context::Context& ctx, std::string_view url) const = 0;
   // Whether any article, published or not, carries the tag.

@@ -35,4 +35,12 @@ struct ArticlePreview {
   friend bool operator==(const ArticlePreview&, const ArticlePreview&) = default;
 };
 
+// A published article's stored text, for what the lists count over it.
+struct ArticleText {
+  int64_t ID = 0;
+  std::string Text;
+
+  friend bool operator==(const ArticleText&, const ArticleText&) = default;
+};
+
 }  // namespace models

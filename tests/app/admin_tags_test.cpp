@@ -100,7 +100,8 @@ TEST_F(AdminTagsTest, DeleteAsksFirstThenDeletesEvenAUsedTag) {
   ASSERT_EQ(spare.status, 200);
   EXPECT_FALSE(Has(spare, "Этот тег стоит у статей"));
   EXPECT_EQ(Tags(), "1:Go:go 2:PHP:php 3:Запасной:spare");
-  EXPECT_EQ(PublicStatements("/tag/go"), 1 + 1);  // first visit: the tag and its articles
+  // First visit: the tag, its articles, and the tags and texts of the published articles for the cards.
+  EXPECT_EQ(PublicStatements("/tag/go"), 1 + 1 + 2);
 
   testnet::Response deleted = AdminPost("/admin/tag/delete/1", {});
   ASSERT_EQ(deleted.status, 302);

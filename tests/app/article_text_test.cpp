@@ -87,9 +87,10 @@ TEST_F(ArticleTextTest, SidebarAndFooterStayOutsideTheArticle) {
     SCOPED_TRACE(c.url);
     const testnet::Response page = Page("/article/" + c.url);
     ASSERT_EQ(page.status, 200);
-    // The text as it reaches the page, and nothing else changed around it.
-    EXPECT_TRUE(apptest::Has(page, "<div class=\"post__body\">\n" + c.shown + "\n    </div>\n  </article>\n  <aside"))
-        << page.body;
+    // The text as it reaches the page, and nothing else changed around it:
+    // the ways onward follow, then the article ends and the sidebar begins.
+    EXPECT_TRUE(apptest::Has(page, "<div class=\"post__body\">\n" + c.shown + "\n    </div>\n")) << page.body;
+    EXPECT_TRUE(apptest::Has(page, "</nav>\n  </article>\n  <aside")) << page.body;
 
     const apptest::Document doc = apptest::ParseHtml(page.body);
     ASSERT_TRUE(doc);

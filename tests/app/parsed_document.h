@@ -9,6 +9,7 @@
 #include <libxml/tree.h>
 
 #include <memory>
+#include <sstream>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -93,6 +94,24 @@ inline std::string Attribute(const xmlNode* node, std::string_view name) {
 
 inline std::string Namespace(const xmlNode* node) {
   return node && node->ns && node->ns->href ? reinterpret_cast<const char*>(node->ns->href) : "";
+}
+
+// Whether the element's class list holds `name`.
+inline bool HasClass(const xmlNode* node, std::string_view name) {
+  std::istringstream classes(Attribute(node, "class"));
+  for (std::string c; classes >> c;) {
+    if (c == name) return true;
+  }
+  return false;
+}
+
+// The `tag` elements below `node` that carry the class `name`.
+inline std::vector<const xmlNode*> WithClass(const xmlNode* node, std::string_view tag, std::string_view name) {
+  std::vector<const xmlNode*> found;
+  for (const xmlNode* e : Elements(node, tag)) {
+    if (HasClass(e, name)) found.push_back(e);
+  }
+  return found;
 }
 
 }  // namespace apptest

@@ -98,7 +98,10 @@ TEST_F(PublicPagesTest, ArticlePageShowsTheArticleAndTheSidebar) {
   EXPECT_TRUE(Has(page, "/tag/go"));
   EXPECT_FALSE(Has(page, "/tag/draft-only"));
   EXPECT_FALSE(Has(page, "/tag/spare"));
-  EXPECT_FALSE(Has(page, "/article/a1"));
+  // a1, the previous article, is linked below the text, but not in the sidebar.
+  const std::size_t sidebar = page.body.find("<aside");
+  ASSERT_NE(sidebar, std::string::npos);
+  EXPECT_EQ(page.body.find("/article/a1", sidebar), std::string::npos);
 
   testnet::Response bold = Page("/article/A3/");
   EXPECT_EQ(bold.status, 200);

@@ -3,6 +3,7 @@
 // page nothing sticks out or overlaps, links are told apart by their names and
 // axe finds nothing serious; each page also keeps the measures that make it
 // pleasant to read. Every page is saved as a full-page screenshot in OUT_DIR.
+// Then the article's contents and heading anchors are walked by keyboard.
 "use strict";
 const path = require("path");
 const fs = require("fs");
@@ -288,6 +289,64 @@ runWalk(async () => {
       console.log(`${where}: ${findings.length} serious or critical axe finding(s); ${notes.join(", ")}`);
     }
     await context.close();
+  }
+
+  // The contents and the heading anchors by keyboard: Tab reaches the
+  // contents, Enter follows an entry to its heading, the next Tab shows that
+  // heading's "#" (hidden until then) and Enter on the next "#" puts its id in
+  // the address. Screenshots of the focused contents and anchor at both widths.
+  for (const viewport of [{ width: 375, height: 812 }, { width: 1280, height: 800 }]) {
+    const where = `article at ${viewport.width} px by keyboard`;
+    const page = await browser.newPage({ viewport });
+    await page.goto(base + articlePath);
+    const entries = await page.$$eval(".contents a", (links) => links.map((a) => a.getAttribute("href")));
+    const focused = () => page.evaluate(() => {
+      const a = document.activeElement;
+      return a ? { href: a.getAttribute("href"), anchor: a.classList.contains("heading-anchor"),
+                   opacity: getComputedStyle(a).opacity } : {};
+    });
+    if (problems.check(entries.length >= 3, `${where}: the contents list ${entries.length} heading(s)`)) {
+      let presses = 0;
+      while (presses < 80 && (await focused()).href !== entries[0]) {
+        await page.keyboard.press("Tab");
+        presses++;
+      }
+      problems.check((await focused()).href === entries[0], `${where}: Tab never reaches the contents`);
+      await page.screenshot({ path: path.join(out, `contents-${viewport.width}.png`) });
+
+      await page.keyboard.press("Tab");
+      await page.keyboard.press("Enter");
+      await page.waitForFunction((hash) => location.hash === hash, entries[1], { timeout: 5000 });
+      const target = await page.evaluate((id) => {
+        const heading = document.getElementById(id);
+        return heading ? { tag: heading.tagName, top: heading.getBoundingClientRect().top } : null;
+      }, entries[1].slice(1));
+      if (problems.check(target && /^H[23]$/.test(target.tag), `${where}: ${entries[1]} is no heading`)) {
+        problems.check(target.top >= 0 && target.top < 120,
+                       `${where}: the heading ${entries[1]} is at y = ${Math.round(target.top)} once followed`);
+      }
+      const hidden = await page.$$eval(".heading-anchor", (as) => as.map((a) => getComputedStyle(a).opacity));
+      problems.check(hidden.every((o) => o === "0"), `${where}: "#" links show without hover or focus (${hidden})`);
+
+      await page.keyboard.press("Tab");
+      const anchor = await focused();
+      problems.check(anchor.anchor && anchor.href === entries[1],
+                     `${where}: Tab after ${entries[1]} reaches ${anchor.href}, not its "#"`);
+      problems.check(anchor.opacity === "1", `${where}: the focused "#" has opacity ${anchor.opacity}`);
+      await page.screenshot({ path: path.join(out, `anchor-${viewport.width}.png`) });
+
+      presses = 0;
+      while (presses < 80 && !((await focused()).anchor && (await focused()).href === entries[2])) {
+        await page.keyboard.press("Tab");
+        presses++;
+      }
+      await page.keyboard.press("Enter");
+      await page.waitForFunction((hash) => location.hash === hash, entries[2], { timeout: 5000 }).catch(() => {});
+      const hash = await page.evaluate(() => location.hash);
+      problems.check(hash === entries[2], `${where}: Enter on the "#" of ${entries[2]} leads to "${hash}"`);
+      console.log(`${where}: ${entries.length} entries in the contents, followed ${entries[1]} and ${entries[2]}`);
+    }
+    await page.close();
   }
 
   // A desktop window too short for the sidebar (a laptop with its browser bars).

@@ -45,6 +45,7 @@ constexpr std::string_view kGetPublishedPages =
     "SELECT 'tag', t.url, MAX(a.publish_time) FROM tag t JOIN article_tag at ON at.tag_id = t.id "
     "JOIN article a ON a.id = at.article_id WHERE a.is_active = 1 GROUP BY t.id, t.url "
     "ORDER BY kind, publish_time DESC";
+constexpr std::string_view kGetPublishedTexts = "SELECT id, text FROM article WHERE is_active = 1";
 constexpr std::size_t kTagColumns = 3;
 
 errors::Result<> ScanArticle(const sql::Row& row, models::Article& a) {
@@ -133,6 +134,12 @@ class articleRepository final : public interfaces::IArticleRepository {
 
   errors::Result<std::vector<models::PublishedPage>> GetPublishedPages(const context::Context& ctx) const override {
     return ReadList<models::PublishedPage>(ctx, *db, kGetPublishedPages, {}, ScanPublishedPage);
+  }
+
+  errors::Result<std::vector<models::ArticleText>> GetPublishedTexts(const context::Context& ctx) const override {
+    return ReadList<models::ArticleText>(ctx, *db, kGetPublishedTexts, {}, [](const sql::Row& row, models::ArticleText& t) {
+      return row.Scan({t.ID, t.Text});
+    });
   }
 
   errors::Result<> Update(const context::Context& ctx, const models::Article& a) const override {

@@ -16,6 +16,9 @@ constexpr std::string_view kGetByArticleID =
 constexpr std::string_view kGetAllByArticle =
     "SELECT DISTINCT at.article_id, t.id, t.url, t.tag FROM article_tag at, tag t WHERE t.id = at.tag_id "
     "ORDER BY at.article_id, t.tag, t.id";
+constexpr std::string_view kGetAllByPublishedArticle =
+    "SELECT DISTINCT at.article_id, t.id, t.url, t.tag FROM article_tag at, tag t, article a WHERE t.id = at.tag_id "
+    "AND a.id = at.article_id AND a.is_active = 1 ORDER BY at.article_id, t.tag, t.id";
 constexpr std::string_view kGetByID = "SELECT id, url, tag FROM tag WHERE id = ? LIMIT 1";
 constexpr std::string_view kGetByURL = "SELECT id, url, tag FROM tag WHERE url = ? LIMIT 1";
 constexpr std::string_view kIsUsed = "SELECT COUNT(tag_id) FROM article_tag WHERE tag_id = ?";
@@ -50,16 +53,12 @@ class tagRepository final : public interfaces::ITagRepository {
 
   errors::Result<std::map<int64_t, std::vector<models::Tag>>> GetAllByArticle(
       const context::Context& ctx) const override {
-    std::map<int64_t, std::vector<models::Tag>> byArticle;
-    auto read = db->Query(ctx, kGetAllByArticle, {}, [&](const sql::Row& row) -> errors::Result<> {
-      int64_t articleID = 0;
-      models::Tag t;
-      if (auto scanned = row.Scan({articleID, t.ID, t.URL, t.Tag}); !scanned) return scanned;
-      byArticle[articleID].push_back(std::move(t));
-      return {};
-    });
-    if (!read) return errors::Fail(read.error());
-    return byArticle;
+    return ReadByArticle(ctx, kGetAllByArticle);
+  }
+
+  errors::Result<std::map<int64_t, std::vector<models::Tag>>> GetAllByPublishedArticle(
+      const context::Context& ctx) const override {
+    return ReadByArticle(ctx, kGetAllByPublishedArticle);
   }
 
   errors::Result<models::Tag> GetByID(const context::Context& ctx, int64_t id) const override {
@@ -82,6 +81,21 @@ class tagRepository final : public interfaces::ITagRepository {
   }
 
  private:
+  // Rows of (article id, tag) gathered by article.
+  errors::Result<std::map<int64_t, std::vector<models::Tag>>> ReadByArticle(const context::Context& ctx,
+                                                                            std::string_view query) const {
+    std::map<int64_t, std::vector<models::Tag>> byArticle;
+    auto read = db->Query(ctx, query, {}, [&](const sql::Row& row) -> errors::Result<> {
+      int64_t articleID = 0;
+      models::Tag t;
+      if (auto scanned = row.Scan({articleID, t.ID, t.URL, t.Tag}); !scanned) return scanned;
+      byArticle[articleID].push_back(std::move(t));
+      return {};
+    });
+    if (!read) return errors::Fail(read.error());
+    return byArticle;
+  }
+
   errors::Result<> Exec(const context::Context& ctx, std::string_view query, sql::Params params) const {
     auto done = db->Exec(ctx, query, params);
     if (!done) return errors::Fail(done.error());

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "tests/internal/repositories/store_fixture.h"
 #include "tests/support/db/server.h"
 
@@ -54,6 +56,18 @@ TEST_F(ArticleStoreTest, ListsComeNewestFirstAndPreviewsOnlyPublished) {
   auto previews = articles_->GetAllPreview(ctx);
   ASSERT_TRUE(previews) << previews.error().Message();
   EXPECT_EQ(*previews, (std::vector<ArticlePreview>{PreviewOf(kNew), PreviewOf(kMid), PreviewOf(kOld)}));
+}
+
+// The texts the list pages count words in: every published article's, none else.
+TEST_F(ArticleStoreTest, PublishedTextsAreThoseOfPublishedArticlesOnly) {
+  auto none = articles_->GetPublishedTexts(ctx);
+  ASSERT_TRUE(none) << none.error().Message();
+  EXPECT_TRUE(none->empty());
+  Exec(kSeed);
+  auto texts = articles_->GetPublishedTexts(ctx);
+  ASSERT_TRUE(texts) << texts.error().Message();
+  std::sort(texts->begin(), texts->end(), [](const auto& a, const auto& b) { return a.ID < b.ID; });
+  EXPECT_EQ(*texts, (std::vector<models::ArticleText>{{1, "<p>Текст</p>"}, {2, "body2"}, {4, "body4"}}));
 }
 
 TEST_F(ArticleStoreTest, SingleReadsFindPublishedAndUnpublishedOrGiveErrNoRows) {

@@ -105,6 +105,17 @@ TEST_F(TagStoreTest, TagsOfAllArticlesComeKeyedByArticleInNameOrder) {
   EXPECT_EQ(*byArticle, want);
 }
 
+// The same read for the published articles alone: the unpublished article 3
+// and its tags drop out.
+TEST_F(TagStoreTest, TagsOfPublishedArticlesLeaveUnpublishedOnesOut) {
+  Exec(kSeed);
+  Exec("INSERT INTO article_tag (article_id, tag_id) VALUES (2, 3), (1, 99)");
+  auto byArticle = tags_->GetAllByPublishedArticle(ctx);
+  ASSERT_TRUE(byArticle) << byArticle.error().Message();
+  const std::map<int64_t, std::vector<Tag>> want{{1, {kGo}}, {2, {kGo, kSQL}}};
+  EXPECT_EQ(*byArticle, want);
+}
+
 TEST_F(TagStoreTest, SingleReadsFindTheTagOrGiveErrNoRows) {
   Exec(kSeed);
   auto byID = tags_->GetByID(ctx, 3);

@@ -7,6 +7,7 @@
 #include "internal/mapper/article/article_dto.h"
 #include "internal/site.h"
 #include "internal/services/handler/cached_page.h"
+#include "internal/services/handler/card_details.h"
 #include "internal/services/media/picture_sizes.h"
 
 namespace handler {
@@ -25,6 +26,8 @@ http::Handler MainPageHandler(const interfaces::IApp& app) {
                           auto articles = mapper::ConvertArticlePreviewModelsToDTO(*previews);
                           if (!articles) return errors::Fail(articles.error());
                           mapper::AddImageSizes(*articles, picture_sizes);
+                          if (auto details = AddCardDetails(ctx, app, *articles); !details)
+                            return errors::Fail(details.error());
                           const std::string& site = app.GetEnvService().GetSiteURL();
                           cache::NewPage data{std::string(kKey)};
                           data.Set("headTitle", site::kHeadTitle)

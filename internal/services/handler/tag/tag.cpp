@@ -8,6 +8,7 @@
 #include "internal/mapper/article/article_dto.h"
 #include "internal/site.h"
 #include "internal/services/handler/cached_page.h"
+#include "internal/services/handler/card_details.h"
 #include "internal/services/handler/heading.h"
 #include "internal/services/media/picture_sizes.h"
 #include "lib/sql/db.h"
@@ -27,6 +28,7 @@ http::Handler TagHandler(const interfaces::IApp& app) {
       auto articles = mapper::ConvertArticlePreviewModelsToDTO(*previews);
       if (!articles) return errors::Fail(articles.error());
       mapper::AddImageSizes(*articles, picture_sizes);
+      if (auto details = AddCardDetails(ctx, app, *articles); !details) return errors::Fail(details.error());
       // Built from the stored tag alone, never from the parameter, so every
       // spelling that finds this tag shares one copy.
       const std::string& site = app.GetEnvService().GetSiteURL();

@@ -1,0 +1,21 @@
+#include "internal/services/handler/card_details.h"
+
+#include "internal/interfaces/article_repository.h"
+#include "internal/interfaces/tag_repository.h"
+#include "internal/mapper/article/card_details.h"
+
+namespace handler {
+
+errors::Result<> AddCardDetails(const context::Context& ctx, const interfaces::IApp& app,
+                                std::span<dto::ArticlePreviewDTO> cards) {
+  if (cards.empty()) return {};
+  auto tags = app.GetTagRepository().GetAllByPublishedArticle(ctx);
+  if (!tags) return errors::Fail(tags.error());
+  auto texts = app.GetArticleRepository().GetPublishedTexts(ctx);
+  if (!texts) return errors::Fail(texts.error());
+  mapper::AddTags(cards, *tags);
+  mapper::AddReadingMinutes(cards, *texts);
+  return {};
+}
+
+}  // namespace handler
