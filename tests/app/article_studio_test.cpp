@@ -51,6 +51,12 @@ class ArticleStudioTest : public apptest::AdminBlogTest {
     ASSERT_TRUE(database_->Exec(RepoFile("sql/article_source.sql")).has_value());
     ASSERT_TRUE(database_->Exec(RepoFile("sql/article_schedule.sql")).has_value());
   }
+  // The rows of every table an article save writes.
+  std::string RowCounts() {
+    return Scalar("SELECT CONCAT((SELECT COUNT(*) FROM article), '|', (SELECT COUNT(*) FROM article_tag), '|', "
+                  "(SELECT COUNT(*) FROM article_source), '|', (SELECT COUNT(*) FROM article_schedule), '|', "
+                  "(SELECT COUNT(*) FROM tag))");
+  }
 };
 
 TEST_F(ArticleStudioTest, AnArticleWrittenInMarkdownIsStoredAsHtmlBesideItsSource) {
@@ -67,7 +73,7 @@ TEST_F(ArticleStudioTest, AnArticleWrittenInMarkdownIsStoredAsHtmlBesideItsSourc
   // Readers get the HTML, with the Go block highlighted.
   testnet::Response page = Page("/article/in-markdown");
   ASSERT_EQ(page.status, 200);
-  EXPECT_TRUE(Has(page, "<h2>Семафор</h2>"));
+  EXPECT_TRUE(Has(page, "<h2 id=\"semafor\">Семафор<a class=\"heading-anchor\""));  // with its anchor
   EXPECT_TRUE(Has(page, "<td>1</td>"));
   EXPECT_TRUE(Has(page, "data-lang=\"Go\""));
 
@@ -115,12 +121,15 @@ TEST_F(ArticleStudioTest, AScheduledArticleIsPublishedAtItsMomentAndNotBefore) {
             "0|2031-03-01 09:00:00");
   EXPECT_EQ(Scalar("SELECT publish_at FROM article_schedule WHERE article_id = " + id), "2031-03-01 09:00:00");
   EXPECT_EQ(Page("/article/later").status, 404);
+  EXPECT_TRUE(Has(AdminGet("/admin"), "Запланирована на 1 марта 2031, 09:00"));
 
   // A bad time is refused with its message, nothing stored.
   FormFields bad = Article("bad-time", "<p>x</p>");
   bad.insert(bad.end(), {{"publish_mode", "schedule"}, {"publish_clock", "25:00"}});
   testnet::Response refused = AdminPost("/admin/article/add", bad);
   EXPECT_EQ(refused.status, 200);
+  EXPECT_TRUE(Has(refused, "Время публикации должно быть в виде ЧЧ:ММ"));
+  EXPECT_TRUE(Has(refused, "aria-invalid=\"true\" aria-describedby=\"publish_clock-error\""));
   EXPECT_EQ(Scalar("SELECT COUNT(*) FROM article WHERE url = 'bad-time'"), "0");
 
   // Two seconds ahead, by the database's clock.
@@ -162,6 +171,193 @@ TEST_F(ArticleStudioTest, OverdueArticlesArePublishedOnceAtStartUp) {
   });
   EXPECT_TRUE(Has(Page("/"), "/article/overdue"));
   EXPECT_EQ(std::count(statements.begin(), statements.end(), "UPDATE article SET is_active = 1 WHERE id = 7"), 1);
+}
+
+// An unpublished article in HTML with a Go block, tagged, for the preview.
+constexpr const char* kDraft = R"sql(
+INSERT INTO article (id, url, publish_time, title, image, text, preview_text, meta_keywords, meta_desc, is_active) VALUES
+ (2, 'draft', '2022-04-01 10:00:00', 'Черновик', NULL,
+  '<p>до</p><pre><code class="language-go">sem <- struct{}{}</code></pre>', NULL, NULL, NULL, 0);
+INSERT INTO article_tag (article_id, tag_id) VALUES (2, 1);
+)sql";
+
+constexpr std::string_view kBanner = "Предпросмотр — так статью увидят читатели";
+
+// With its tables the form offers the format and the schedule, and the
+// stored article's choices come back checked; the picture field has its
+// picker and the form its preview button.
+TEST_F(ArticleStudioTest, TheFormOffersFormatScheduleAPictureAndAPreview) {
+  WithTables();
+  ASSERT_TRUE(database_->Exec("INSERT INTO article (id, url, publish_time, title, text, is_active) VALUES "
+                              "(5, 'later', '2031-03-01 07:30:00', 'Позже', '<p>x</p>', 0);"
+                              "INSERT INTO article_schedule (article_id, publish_at) VALUES (5, '2031-03-01 07:30:00');"
+                              "INSERT INTO article_source (article_id, format, source) VALUES (5, 'markdown', 'x')")
+                  .has_value());
+  StartApp();
+  testnet::Response add = AdminGet("/admin/article/add");
+  ASSERT_EQ(add.status, 200);
+  for (const char* control : {
+           "name=\"format\" value=\"markdown\" >", "name=\"format\" value=\"html\" checked>",
+           "name=\"publish_mode\" value=\"now\" checked>", "name=\"publish_mode\" value=\"schedule\" >",
+           "name=\"publish_clock\" type=\"time\" value=\"09:00\"", "data-media-picker=\"image\"",
+           "formaction=\"/admin/article/preview/0\" formtarget=\"_blank\"", "data-format-hint>HTML<"}) {
+    EXPECT_TRUE(Has(add, control)) << control;
+  }
+  testnet::Response edit = AdminGet("/admin/article/edit/5");
+  ASSERT_EQ(edit.status, 200);
+  for (const char* control : {
+           "name=\"format\" value=\"markdown\" checked>", "name=\"publish_mode\" value=\"schedule\" checked>",
+           "name=\"publish_clock\" type=\"time\" value=\"07:30\"", "data-format-hint>Markdown<",
+           "formaction=\"/admin/article/preview/5\"", "href=\"/admin/article/preview/5\""}) {
+    EXPECT_TRUE(Has(edit, control)) << control;
+  }
+}
+
+// The stored article as readers will see it, published or not, behind the
+// password and kept by no cache; the public address stays missing.
+TEST_F(ArticleStudioTest, PreviewShowsAStoredDraftAsReadersWillSeeIt) {
+  ASSERT_TRUE(database_->Exec(kDraft).has_value());
+  StartApp();
+  EXPECT_EQ(Page("/admin/article/preview/2").status, 401);
+
+  testnet::Response preview = AdminGet("/admin/article/preview/2");
+  ASSERT_EQ(preview.status, 200);
+  EXPECT_EQ(preview.Header("Cache-Control"), "no-store");
+  EXPECT_TRUE(Has(preview, kBanner));
+  EXPECT_TRUE(Has(preview, "<h1")) << "the public article page";
+  EXPECT_TRUE(Has(preview, "data-lang=\"Go\"")) << "the Go block is highlighted";
+  EXPECT_TRUE(Has(preview, "href=\"/tag/go\"")) << "its own tag";
+  EXPECT_TRUE(Has(preview, "href=\"/article/first\"")) << "the sidebar's newest articles";
+  EXPECT_TRUE(Has(preview, "site-footer"));
+  EXPECT_EQ(Page("/article/draft").status, 404);
+  EXPECT_FALSE(Has(Page("/article/first"), kBanner)) << "the public page has no banner";
+
+  // Shown afresh each time: an edit is in the next preview at once.
+  ASSERT_TRUE(database_->Exec("UPDATE article SET title = 'Переписан' WHERE id = 2").has_value());
+  EXPECT_TRUE(Has(AdminGet("/admin/article/preview/2"), "Переписан"));
+  EXPECT_EQ(AdminGet("/admin/article/preview/99").status, 404);
+}
+
+// The posted, unsaved fields are shown the same way; nothing is stored and
+// the page cache is not emptied.
+TEST_F(ArticleStudioTest, PreviewOfPostedFieldsStoresNothingAndFlushesNothing) {
+  WithTables();
+  ASSERT_TRUE(database_->Exec(kDraft).has_value());
+  StartApp();
+  // Warm the cached public page: from here on it is served without a statement.
+  ASSERT_EQ(Page("/article/first").status, 200);
+  ASSERT_EQ(PublicStatements("/article/first"), 0);
+  const std::string before = RowCounts();
+
+  FormFields fields = Article("unsaved", std::string(kMarkdownSource));
+  fields.insert(fields.end(), {{"format", "markdown"}, {"publish_mode", "schedule"}, {"publish_clock", "09:00"},
+                               {"title", "Несохранённая"}});
+  for (const char* address : {"/admin/article/preview/0", "/admin/article/preview/2"}) {
+    SCOPED_TRACE(address);
+    testnet::Response preview = AdminPost(address, fields);
+    ASSERT_EQ(preview.status, 200) << preview.body;
+    EXPECT_EQ(preview.Header("Cache-Control"), "no-store");
+    EXPECT_TRUE(Has(preview, kBanner));
+    EXPECT_TRUE(Has(preview, "Несохранённая"));
+    EXPECT_TRUE(Has(preview, "<h2")) << "the Markdown is rendered";
+    EXPECT_TRUE(Has(preview, "data-lang=\"Go\""));
+    EXPECT_TRUE(Has(preview, "href=\"/tag/go\"")) << "the checked tag";
+  }
+  // Unchecking the tag drops it from the preview of the stored article too.
+  FormFields untagged = Article("draft", "<p>без тегов</p>");
+  untagged.erase(std::remove(untagged.begin(), untagged.end(), std::pair<std::string, std::string>("tag", "1")),
+                 untagged.end());
+  testnet::Response bare = AdminPost("/admin/article/preview/2", untagged);
+  ASSERT_EQ(bare.status, 200);
+  EXPECT_FALSE(Has(bare, "class=\"tag\" href=\"/tag/go\""));
+
+  // A field still empty while typing: the page shows today's date.
+  testnet::Response typing = AdminPost("/admin/article/preview/0", {{"text", "<p>только начато"}});
+  EXPECT_EQ(typing.status, 200) << typing.body;
+
+  EXPECT_EQ(RowCounts(), before);
+  EXPECT_EQ(Scalar("SELECT title FROM article WHERE id = 2"), "Черновик");
+  EXPECT_EQ(PublicStatements("/article/first"), 0) << "the page cache was emptied";
+  EXPECT_EQ(app_->Stderr(), "");
+}
+
+// The preview posts pass the same guard as every administration post.
+TEST_F(ArticleStudioTest, PreviewPostsFromAnotherSiteAreRefused) {
+  StartApp();
+  testnet::Response refused =
+      AdminPost("/admin/article/preview/0", Article("x", "<p>x</p>"), {"Origin: https://evil.example"});
+  EXPECT_EQ(refused.status, 403);
+  EXPECT_FALSE(Has(refused, kBanner));
+}
+
+// A text whose tags do not balance is stored as written, and the form says
+// which tag is left open and where: on the edit page, after an add, and on
+// the form an edit stays on.
+TEST_F(ArticleStudioTest, TheFormWarnsOfTagsLeftOpenAndStoresTheTextAsWritten) {
+  StartApp();
+  const std::string open = "<p>один</p>\n<p>два</p>\n<div class=\"note\">\n<p>три</p>";
+  const std::string warning = "Не закрыт тег &lt;div&gt;, строка 3";
+
+  testnet::Response added = AdminPost("/admin/article/add", Article("open-div", open));
+  ASSERT_EQ(added.status, 302);
+  const std::string id = Scalar("SELECT id FROM article WHERE url = 'open-div'");
+  EXPECT_EQ(added.Header("Location"), "/admin/article/edit/" + id);
+  EXPECT_EQ(Scalar("SELECT text FROM article WHERE id = " + id), open);
+
+  // The edit page the add leads to: the warning, and the saved notice once.
+  const std::string cookie = added.Header("Set-Cookie").substr(0, added.Header("Set-Cookie").find(';'));
+  testnet::Response edit = AdminGet("/admin/article/edit/" + id, {"Cookie: " + cookie});
+  ASSERT_EQ(edit.status, 200);
+  EXPECT_TRUE(Has(edit, warning)) << edit.body;
+  EXPECT_TRUE(Has(edit, "data-saved=\"article\""));
+  EXPECT_TRUE(Has(edit, "aria-describedby=\"text-warnings\""));
+  EXPECT_FALSE(Has(AdminGet("/admin/article/edit/" + id), "data-saved=\"article\""));
+  EXPECT_FALSE(Has(AdminGet("/admin/article/edit/1"), "text-warnings")) << "a balanced text has no warning";
+
+  // Saving an edit that still leaves it open stays on the form.
+  const std::string still_open = "<div>\n<section>\n</div>";
+  testnet::Response saved = AdminPost("/admin/article/edit/" + id, Article("open-div", still_open));
+  ASSERT_EQ(saved.status, 200);
+  EXPECT_EQ(Scalar("SELECT text FROM article WHERE id = " + id), still_open);
+  EXPECT_TRUE(Has(saved, "data-saved=\"article\""));
+  EXPECT_TRUE(Has(saved, "Не закрыт тег &lt;section&gt;, строка 2")) << saved.body;
+
+  // Closed, it goes back to the list as any save does.
+  testnet::Response closed = AdminPost("/admin/article/edit/" + id, Article("open-div", "<div>\n</div>"));
+  EXPECT_EQ(closed.status, 302);
+  EXPECT_EQ(closed.Header("Location"), "/admin");
+
+  // Readers get the text closed at its end, the footer outside the article.
+  ASSERT_TRUE(database_->Exec("UPDATE article SET text = '<div><p>открыт' WHERE id = " + id).has_value());
+  AdminPost("/admin/tag/add", {{"tag", "Сброс"}, {"url", "reset"}});  // empties the page cache
+  testnet::Response page = Page("/article/open-div");
+  ASSERT_EQ(page.status, 200);
+  const auto closed_at = page.body.find("<div><p>открыт</p></div>");
+  ASSERT_NE(closed_at, std::string::npos) << page.body;
+  EXPECT_LT(closed_at, page.body.find("site-footer"));
+}
+
+// The list names each scheduled article's moment, read for all of them in
+// one statement.
+TEST_F(ArticleStudioTest, TheListShowsScheduledMomentsFromOneRead) {
+  WithTables();
+  ASSERT_TRUE(database_->Exec(
+                  "INSERT INTO article (id, url, publish_time, title, text, is_active) VALUES "
+                  "(5, 'a', '2031-03-01 09:00:00', 'А', '<p>a</p>', 0), (6, 'b', '2031-12-24 18:30:00', 'Б', '<p>b</p>', 0);"
+                  "INSERT INTO article_schedule (article_id, publish_at) VALUES "
+                  "(5, '2031-03-01 09:00:00'), (6, '2031-12-24 18:30:00')")
+                  .has_value());
+  StartApp();
+  testnet::Response list;
+  std::vector<std::string> statements = StatementsDuring([&] { list = AdminGet("/admin"); });
+  ASSERT_EQ(list.status, 200);
+  EXPECT_TRUE(Has(list, "Запланирована на 1 марта 2031, 09:00"));
+  EXPECT_TRUE(Has(list, "Запланирована на 24 декабря 2031, 18:30"));
+  EXPECT_TRUE(Has(list, "Опубликована")) << "the published one keeps its state";
+  EXPECT_EQ(std::count_if(statements.begin(), statements.end(),
+                          [](const std::string& s) { return s.find("article_schedule") != std::string::npos; }),
+            1);
+  EXPECT_TRUE(Has(list, "href=\"/admin/article/preview/5\""));
 }
 
 }  // namespace

@@ -96,7 +96,7 @@
   var POSTED_KEY = "blog-draft-posted";
   var SAVE_DELAY_MS = 400;
   var MAX_AGE_MS = 30 * 24 * 60 * 60 * 1000;
-  var TEXT_TYPES = { text: true, date: true, url: true, search: true, email: true, number: true, tel: true };
+  var TEXT_TYPES = { text: true, date: true, time: true, url: true, search: true, email: true, number: true, tel: true };
   var MONTHS = ["января", "февраля", "марта", "апреля", "мая", "июня", "июля", "августа",
                 "сентября", "октября", "ноября", "декабря"];
 
@@ -108,15 +108,15 @@
     return DRAFT_PREFIX + path.toLowerCase().replace(/\/+$/, "");
   }
 
-  // The form's values: texts by field name, and the checked boxes as
-  // "name=value", sorted.
+  // The form's values: texts by field name, and the checked boxes and
+  // choices as "name=value", sorted.
   function snapshot(form) {
     var values = {};
     var checked = [];
     for (var i = 0; i < form.elements.length; i++) {
       var el = form.elements[i];
       if (!el.name || el.disabled) continue;
-      if (el.type === "checkbox") {
+      if (el.type === "checkbox" || el.type === "radio") {
         if (el.checked) checked.push(el.name + "=" + el.value);
       } else if (el.tagName === "TEXTAREA" || (el.tagName === "INPUT" && TEXT_TYPES[el.type])) {
         values[el.name] = el.value;
@@ -139,7 +139,7 @@
     for (var i = 0; i < form.elements.length; i++) {
       var el = form.elements[i];
       if (!el.name) continue;
-      if (el.type === "checkbox") {
+      if (el.type === "checkbox" || el.type === "radio") {
         el.checked = snap.checked.indexOf(el.name + "=" + el.value) >= 0;
       } else if (Object.prototype.hasOwnProperty.call(snap.values, el.name) &&
                  (el.tagName === "TEXTAREA" || (el.tagName === "INPUT" && TEXT_TYPES[el.type]))) {

@@ -16,4 +16,9 @@ http::Handler AddArticleHandler(const interfaces::IApp& app);
 // updates it and its tags, then goes back to the list ("save") or stays.
 http::Handler EditArticleHandler(const interfaces::IApp& app);
 
+// /admin/article/preview/:id: the article as readers will see it, with a
+// banner; GET shows the stored one, published or not, POST the posted form
+// fields (id 0: a new article), storing nothing. Never cached.
+http::Handler PreviewArticleHandler(const interfaces::IApp& app);
+
 }  // namespace handler::admin

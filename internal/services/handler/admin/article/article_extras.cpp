@@ -1,5 +1,6 @@
 #include "internal/services/handler/admin/article/article_extras.h"
 
+#include "internal/helpers/html/tag_balance.h"
 #include "internal/interfaces/article_schedule_repository.h"
 #include "internal/interfaces/article_source_repository.h"
 #include "internal/mapper/article/article_form_mapping.h"
@@ -53,6 +54,10 @@ void CheckArticleExtras(const ArticleExtras& extras, const models::ArticleForm& 
   }
 }
 
+std::vector<std::string> TagWarnings(const models::ArticleForm& form, const ArticleExtras& extras) {
+  return helpers::TagBalanceMessages(extras.markdown ? markdown::ToHtml(form.Text) : form.Text);
+}
+
 models::Article ArticleToStore(const models::ArticleForm& form, const ArticleExtras& extras) {
   models::Article article = mapper::ConvertArticleFormToModel(form);
   if (extras.markdown) article.Text = markdown::ToHtml(form.Text);
@@ -83,6 +88,7 @@ errors::Result<> SaveArticleExtras(const interfaces::IApp& app, const context::C
 errors::Result<ArticleExtras> LoadArticleExtras(const interfaces::IApp& app, const context::Context& ctx, int64_t id,
                                                 models::ArticleForm& form) {
   ArticleExtras extras;
+  extras.tag_warnings = helpers::TagBalanceMessages(form.Text);
   auto source = app.GetArticleSourceRepository().GetByArticleID(ctx, id);
   if (!source) return errors::Fail(source.error());
   if (*source && (*source)->format == kMarkdown) {
@@ -103,7 +109,8 @@ void ShowArticleExtras(const interfaces::IApp& app, const ArticleExtras& extras,
       .Set("markdown", extras.markdown)
       .Set("scheduleAvailable", app.GetArticleScheduleRepository().Available())
       .Set("scheduled", extras.scheduled)
-      .Set("publishClock", extras.clock.empty() ? std::string("09:00") : extras.clock);
+      .Set("publishClock", extras.clock.empty() ? std::string("09:00") : extras.clock)
+      .Set("tagWarnings", extras.tag_warnings);
 }
 
 }  // namespace handler::admin

@@ -30,6 +30,7 @@ FormFlow<models::ArticleForm> ArticleFlow(const interfaces::IApp& app, std::stri
     for (int64_t id : tag_ids) form.ActiveTags[id] = true;
     extras = ReadArticleExtras(app, posted);
     CheckArticleExtras(extras, form, errors);
+    extras.tag_warnings = TagWarnings(form, extras);
     return {};
   };
   flow.more_data = [&app, &extras, &shown_tags, show_apply](dto::PageData& data) {

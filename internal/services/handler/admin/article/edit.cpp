@@ -24,6 +24,16 @@ bool SavesAndLeaves(const http::Context& ctx, const form::Values& body) {
   return action.empty() || action == "save";
 }
 
+// Whether the save before sent the browser here: the mark names this
+// article, and is used up. A mark for another row is left for the list.
+bool JustSaved(http::Context& ctx, int64_t id) {
+  auto value = SavedCookieValue(ctx.Get("Cookie"));
+  if (!value) return false;
+  auto mark = ParseSavedMark(*value);
+  if (!mark || mark->kind != SavedKind::Article || mark->id != id) return false;
+  return TakeSaved(ctx, SavedKind::Article).has_value();
+}
+
 struct TagChanges {
   std::vector<int64_t> add;     // posted, not linked yet: in posted order
   std::vector<int64_t> remove;  // linked, not posted any more: in stored order
@@ -99,7 +109,9 @@ http::Handler EditArticleHandler(const interfaces::IApp& app) {
 
       std::optional<models::ArticleForm> form;
       ArticleExtras extras;
+      bool saved_before = false;
       if (ctx.GetMethod() == http::Method::Get) {
+        saved_before = JustSaved(ctx, *id);
         auto oldTags = app.GetTagRepository().GetByArticleID(ctx, *id);
         if (!oldTags) return errors::Fail(oldTags.error());
         auto stored = mapper::ConvertArticleModelToForm(std::move(*article), *oldTags);
@@ -124,8 +136,16 @@ http::Handler EditArticleHandler(const interfaces::IApp& app) {
       flow.landed = [&](const context::Context& tx, const models::ArticleForm&) {
         return ArticleStored(app, tx, written, tagIDs);
       };
+      if (saved_before) {
+        flow.more_data = [show = std::move(flow.more_data)](dto::PageData& data) {
+          show(data);
+          data.Set("saved", true);
+        };
+      }
+      // A text with tags out of balance is stored as written, and the form
+      // stays to say what is left open.
       flow.saved = [&](http::Context& ctx, const models::ArticleForm&, const form::Values& posted) -> errors::Result<bool> {
-        if (!SavesAndLeaves(ctx, posted)) return false;
+        if (!extras.tag_warnings.empty() || !SavesAndLeaves(ctx, posted)) return false;
         MarkSaved(ctx, SavedKind::Article, *id);
         if (auto sent = ctx.Redirect("/admin"); !sent) return errors::Fail(sent.error());
         return true;

@@ -1,19 +1,43 @@
+#include <ctime>
 #include <map>
+#include <string>
 #include <vector>
 
 #include "internal/dto/page_data.h"
 #include "internal/dto/view_fields.h"
 #include "internal/interfaces/article_repository.h"
+#include "internal/interfaces/article_schedule_repository.h"
 #include "internal/interfaces/tag_repository.h"
 #include "internal/mapper/article/article_dto.h"
 #include "internal/mapper/tag/tag_dto.h"
 #include "internal/services/handler/admin/article/article.h"
+#include "internal/services/handler/admin/article/schedule_line.h"
 #include "internal/services/handler/admin/form_page.h"
 #include "internal/services/handler/admin/saved_notice.h"
 #include "lib/http/context.h"
 
 namespace handler::admin {
 namespace {
+
+int LocalYear(std::time_t now) {
+  std::tm local{};
+  localtime_r(&now, &local);
+  return local.tm_year + 1900;
+}
+
+// Each scheduled article's line, by its id, from one read of the schedules.
+errors::Result<std::map<int64_t, std::string>> ScheduledLines(const interfaces::IApp& app, http::Context& ctx) {
+  auto schedules = app.GetArticleScheduleRepository().GetAll(ctx);
+  if (!schedules) return errors::Fail(schedules.error());
+  const int this_year = LocalYear(app.GetClock()());
+  std::map<int64_t, std::string> lines;
+  for (const interfaces::ArticleSchedule& schedule : *schedules) {
+    if (std::string line = ScheduledLine(schedule.PublishAt, this_year); !line.empty()) {
+      lines[schedule.ArticleID] = std::move(line);
+    }
+  }
+  return lines;
+}
 
 errors::Result<> ShowList(const interfaces::IApp& app, http::Context& ctx) {
   auto articles = app.GetArticleRepository().GetAll(ctx);
@@ -22,6 +46,8 @@ errors::Result<> ShowList(const interfaces::IApp& app, http::Context& ctx) {
   if (!shown) return errors::Fail(shown.error());
   auto tagsByArticle = app.GetTagRepository().GetAllByArticle(ctx);
   if (!tagsByArticle) return errors::Fail(tagsByArticle.error());
+  auto scheduled = ScheduledLines(app, ctx);
+  if (!scheduled) return errors::Fail(scheduled.error());
 
   std::map<int64_t, bool> published;
   for (const models::Article& article : *articles) {
@@ -34,7 +60,8 @@ errors::Result<> ShowList(const interfaces::IApp& app, http::Context& ctx) {
   data.Set("articles", std::move(*shown))
       .Set("section", "article")
       .Set("published", std::move(published))
-      .Set("articleTags", std::move(articleTags));
+      .Set("articleTags", std::move(articleTags))
+      .Set("scheduled", std::move(*scheduled));
   // Taken only once the page can be shown, so a failed read does not use it up.
   if (auto saved = TakeSaved(ctx, SavedKind::Article)) {
     data.Set("saved", true);
@@ -46,7 +73,8 @@ errors::Result<> ShowList(const interfaces::IApp& app, http::Context& ctx) {
 }  // namespace
 
 // Besides the articles: "published", the set of ids of the published ones;
-// "articleTags", each article's tags by its id (read for all at once); and,
+// "articleTags", each article's tags by its id (read for all at once);
+// "scheduled", the line of each scheduled article by its id; and,
 // once after a save, "saved" with the saved article's id as "savedID".
 http::Handler ArticleHandler(const interfaces::IApp& app) {
   return [&app](http::Context& ctx) -> errors::Result<> {

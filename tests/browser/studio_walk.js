@@ -1,0 +1,231 @@
+// The author's studio, step by step: upload a picture, choose it for a new
+// article, write the article in Markdown with a Go block (Tab indents, Esc
+// then Tab leaves the field), watch the live preview, open the full
+// preview, schedule the article a minute ahead and see it appear on the
+// main page at its moment. Screenshots of every step at 1280 px and 375 px
+// go to OUT_DIR. It stops at the first step that does not show what it
+// should.
+"use strict";
+const fs = require("fs");
+const path = require("path");
+const { launchChromium, requireEnv, axeFindings, runWalk } = require("./walk_support");
+
+const base = requireEnv("BLOG_URL");
+const out = requireEnv("OUT_DIR");
+const widths = [1280, 375];
+const banner = "Предпросмотр — так статью увидят читатели";
+const title = "Семафор на канале";
+const markdown = [
+  "## Ограничиваем параллельность",
+  "",
+  "Буферизованный канал работает как *семафор*:",
+  "",
+  "```go",
+  "sem := make(chan struct{}, 3)",
+  "for _, job := range jobs {",
+  "\tsem <- struct{}{}",
+  "\tgo func() { defer func() { <-sem }(); run(job) }()",
+  "}",
+  "```",
+  "",
+  "| Размер буфера | Одновременно |",
+  "|---|---|",
+  "| 1 | одна задача |",
+  "| 3 | три задачи |",
+  "",
+].join("\n");
+
+function check(condition, what) {
+  if (!condition) throw new Error("walk failed: " + what);
+  console.log("ok: " + what);
+}
+
+const two = (n) => String(n).padStart(2, "0");
+
+runWalk(async () => {
+  fs.mkdirSync(out, { recursive: true });
+  const browser = await launchChromium();
+  const context = await browser.newContext({
+    viewport: { width: 1280, height: 900 },
+    httpCredentials: { username: requireEnv("ADMIN_USER"), password: requireEnv("ADMIN_PASSWORD") },
+  });
+  const page = await context.newPage();
+  let step = 0;
+  // The whole page, in a window as tall as the page.
+  const shootPage = async (target, name) => {
+    step += 1;
+    for (const width of widths) {
+      const height = width > 600 ? 900 : 800;
+      await target.setViewportSize({ width, height });
+      await target.waitForTimeout(150);
+      const whole = await target.evaluate(() => document.documentElement.scrollHeight);
+      await target.setViewportSize({ width, height: Math.max(height, whole) });
+      await target.screenshot({ path: path.join(out, `${two(step)}-${name}-${width}.png`) });
+    }
+    await target.setViewportSize({ width: 1280, height: 900 });
+  };
+  const shoot = (name) => shootPage(page, name);
+  const noSeriousAxe = async (target, what) => {
+    const findings = await axeFindings(target);
+    check(findings.length === 0, `axe finds nothing serious ${what}` + (findings.length ? ": " + findings.join("; ") : ""));
+  };
+  const overflows = (target) => target.evaluate(() => document.documentElement.scrollWidth > window.innerWidth + 1);
+
+  // A picture made by the browser itself: a real PNG of 800 × 400.
+  await page.goto(base + "/admin/media");
+  const png = Buffer.from(await page.evaluate(() => {
+    const canvas = document.createElement("canvas");
+    canvas.width = 800;
+    canvas.height = 400;
+    const g = canvas.getContext("2d");
+    const fill = g.createLinearGradient(0, 0, 800, 400);
+    fill.addColorStop(0, "#5a3fd6");
+    fill.addColorStop(1, "#1d7044");
+    g.fillStyle = fill;
+    g.fillRect(0, 0, 800, 400);
+    g.fillStyle = "#fff";
+    g.font = "bold 64px sans-serif";
+    g.fillText("sem <- struct{}{}", 60, 220);
+    return canvas.toDataURL("image/png").split(",")[1];
+  }), "base64");
+  await page.setInputFiles("#media-file", { name: "semaphore.png", mimeType: "image/png", buffer: png });
+  await Promise.all([page.waitForNavigation(), page.click("form.media-upload button[type=submit]")]);
+  check((await page.textContent("body")).includes("Загружено картинок: 1"), "the picture is uploaded");
+  const pictureUrl = await page.$eval(".media-item--added .media-item__thumb", (a) => a.getAttribute("href"));
+  check(/^\/media\/[0-9a-f]+\.png$/.test(pictureUrl), "the upload is named by its content: " + pictureUrl);
+  await shoot("picture-uploaded");
+
+  // A new article: the picture chosen from the uploads.
+  await page.goto(base + "/admin/article/add");
+  await page.fill("#title", title);
+  check((await page.inputValue("#url")) !== "", "the URL follows the title");
+  await page.fill("#url", "semaphore");
+  await page.click("button[data-media-picker=image]");
+  const choice = page.locator("dialog.media-picker .media-picker__choice", { hasText: pictureUrl });
+  await choice.waitFor();
+  await shootPage(page, "picture-picker");
+  await choice.click();
+  check((await page.inputValue("#image")) === pictureUrl, "choosing the picture fills its address");
+
+  // Markdown with a Go block; the hint beside the label follows the choice.
+  check((await page.textContent("[data-format-hint]")).trim() === "HTML", "a new article starts in HTML");
+  await page.check("input[name=format][value=markdown]");
+  check((await page.textContent("[data-format-hint]")).trim() === "Markdown", "the hint names Markdown once chosen");
+  await page.fill("#text", markdown);
+
+  // Tab indents inside the text; Esc, then Tab, goes on to the next field.
+  await page.focus("#text");
+  await page.$eval("#text", (t) => t.setSelectionRange(t.value.length, t.value.length));
+  await page.keyboard.press("Tab");
+  await page.keyboard.type("отступ");
+  check((await page.inputValue("#text")).endsWith("\tотступ"), "Tab puts a tab into the text");
+  check(await page.evaluate(() => document.activeElement.id) === "text", "Tab keeps the focus in the text");
+  await page.keyboard.press("Shift+Tab");
+  check((await page.inputValue("#text")).endsWith("\nотступ"), "Shift+Tab takes the indent away");
+  await page.keyboard.press("Escape");
+  await page.keyboard.press("Tab");
+  check(await page.evaluate(() => document.activeElement.id) !== "text", "Esc, then Tab, leaves the text");
+  await page.fill("#text", "один\nдва\nтри");
+  await page.focus("#text");
+  await page.$eval("#text", (t) => t.setSelectionRange(2, 7));
+  await page.keyboard.press("Tab");
+  check((await page.inputValue("#text")) === "\tодин\n\tдва\nтри", "Tab indents every selected line");
+  await page.keyboard.press("Shift+Tab");
+  check((await page.inputValue("#text")) === "один\nдва\nтри", "Shift+Tab takes the indent from every selected line");
+  await page.fill("#text", markdown);
+
+  // The live preview beside the text shows the article as readers will.
+  const pane = page.frameLocator(".editor__frame");
+  await pane.locator("pre.code[data-lang=Go]").waitFor({ timeout: 10000 });
+  check(await pane.locator(".preview-banner").textContent() === banner, "the live preview carries the banner");
+  check(await pane.locator(".post__body h2").count() === 1, "the Markdown heading is rendered in the live preview");
+  check(await pane.locator(".post__body table td").count() === 4, "the Markdown table is rendered");
+  const tokens = await pane.locator("pre.code[data-lang=Go] span").count();
+  check(tokens >= 5, `the Go block with <- is highlighted (${tokens} tokens)`);
+  const side = await page.evaluate(() => {
+    const text = document.getElementById("text").getBoundingClientRect();
+    const frame = document.querySelector(".editor__frame").getBoundingClientRect();
+    return { besides: frame.left >= text.right - 1 && Math.abs(frame.top - text.top) < 80 };
+  });
+  check(side.besides, "at 1280 px the live preview stands beside the text");
+  await page.setViewportSize({ width: 375, height: 800 });
+  const below = await page.evaluate(() => {
+    const text = document.getElementById("text").getBoundingClientRect();
+    const frame = document.querySelector(".editor__frame").getBoundingClientRect();
+    return frame.top >= text.bottom - 1;
+  });
+  check(below, "at 375 px the live preview stands below the text");
+  check(!(await overflows(page)), "the form does not overflow at 375 px");
+  await page.setViewportSize({ width: 1280, height: 900 });
+
+  // Scheduled: a minute or two ahead by the clock of this machine, which the
+  // database shares.
+  const now = new Date();
+  const moment = new Date(now.getTime() + (now.getSeconds() < 30 ? 60000 : 120000));
+  moment.setSeconds(0, 0);
+  const day = `${moment.getFullYear()}-${two(moment.getMonth() + 1)}-${two(moment.getDate())}`;
+  const clock = `${two(moment.getHours())}:${two(moment.getMinutes())}`;
+  await page.fill("#publish_time", day);
+  await page.check("input[name=publish_mode][value=schedule]");
+  await page.fill("#publish_clock", clock);
+  await page.check("label.check:has-text('Go') input");
+
+  // A reload loses nothing: the kept draft brings back the choices too.
+  await page.reload();
+  check(await page.isChecked("input[name=format][value=markdown]") &&
+        await page.isChecked("input[name=publish_mode][value=schedule]") &&
+        (await page.inputValue("#publish_clock")) === clock && (await page.inputValue("#text")) === markdown,
+        "after a reload the draft brings back the text, its format and the schedule");
+  check((await page.textContent("[data-format-hint]")).trim() === "Markdown", "the hint follows the restored format");
+  await pane.locator("pre.code[data-lang=Go]").waitFor({ timeout: 10000 });
+  await noSeriousAxe(page, "on the article form with the live preview");
+  await shoot("article-form");
+
+  // The full preview in a tab of its own, from the posted, unsaved form.
+  const [preview] = await Promise.all([context.waitForEvent("page"), page.click("[data-preview-button]")]);
+  await preview.waitForLoadState();
+  check((await preview.textContent(".preview-banner")).trim() === banner, "the preview tab carries the banner");
+  check((await preview.textContent("h1")).includes(title), "the preview shows the unsaved title");
+  check(await preview.locator("pre.code[data-lang=Go]").count() === 1, "the preview highlights the Go block");
+  check(await preview.$eval(".post__image", (img) => img.getAttribute("src")) !== null, "the preview shows the picture");
+  check(await preview.locator(".sidebar, aside").count() > 0, "the preview has the sidebar");
+  await noSeriousAxe(preview, "on the preview");
+  await shootPage(preview, "preview");
+  await preview.setViewportSize({ width: 375, height: 800 });
+  check(!(await overflows(preview)), "the preview does not overflow at 375 px");
+  await preview.close();
+  const listed = await page.request.get(base + "/admin");
+  check(!(await listed.text()).includes(title), "the preview stored nothing");
+
+  // Saved: listed as scheduled, not yet on the main page.
+  await Promise.all([page.waitForNavigation(), page.click("button[value=save]")]);
+  check(page.url() === base + "/admin", "saving returns to the list");
+  const monthNames = ["января", "февраля", "марта", "апреля", "мая", "июня", "июля", "августа", "сентября",
+                      "октября", "ноября", "декабря"];
+  const line = `Запланирована на ${moment.getDate()} ${monthNames[moment.getMonth()]}, ${clock}`;
+  check((await page.textContent("tr.is-saved td.state")).trim() === line, "the list says: " + line);
+  await shoot("article-scheduled");
+  await page.goto(base + "/");
+  check(!(await page.textContent("body")).includes(title), "the main page does not show it before its moment");
+
+  // At its moment it appears, within a few seconds.
+  const deadline = moment.getTime() + 5000;
+  let shown = false;
+  while (!shown && Date.now() < deadline) {
+    await page.waitForTimeout(500);
+    const answer = await page.request.get(base + "/");
+    shown = (await answer.text()).includes(title);
+  }
+  check(shown, "the article is on the main page at its moment");
+  await page.goto(base + "/");
+  await shoot("main-page-published");
+  const response = await page.goto(base + "/article/semaphore");
+  check(response.status() === 200, "its page is public");
+  const image = await page.$eval(".post__image", (img) => ({ w: img.getAttribute("width"), h: img.getAttribute("height") }));
+  check(image.w === "800" && image.h === "400", "the picture carries its own size");
+  check(await page.locator("pre.code[data-lang=Go] span").count() >= 5, "the public page highlights the Go block");
+  await shoot("article-published");
+
+  await browser.close();
+  console.log(`walk done: ${step} steps, screenshots in ${out}`);
+});
