@@ -4,7 +4,9 @@
 #include "internal/repositories/article_schedule/article_schedule_repository.h"
 #include "internal/repositories/article_source/article_source_repository.h"
 #include "internal/repositories/article_tag/article_tag_repository.h"
+#include "internal/repositories/search_document/search_document_repository.h"
 #include "internal/repositories/tag/tag_repository.h"
+#include "internal/services/article_search/article_search.h"
 #include "internal/services/cache/cache.h"
 #include "internal/services/cache_sync/cache_sync.h"
 #include "internal/services/config/config.h"
@@ -39,12 +41,14 @@ errors::Result<std::unique_ptr<App>> Init(std::span<const std::string> args) {
   app->articleSourceRepository = repositories::NewArticleSourceRepository(app->db);
   app->articleScheduleRepository = repositories::NewArticleScheduleRepository(app->db);
   app->cache = cache::Init();
+  app->searchDocumentRepository = repositories::NewSearchDocumentRepository(app->db);
+  app->search = article_search::Init(*app->searchDocumentRepository, *app->cache);
   app->cacheSync = cache_sync::Init(app->db, *app->cache, app->env->IsCacheSyncEnabled());
   app->mailer = mailer::Init(*app->env);
 
   app->server = std::make_unique<http::Server>(config::Init(*app));
   router::ApplyRoutes(*app);
-  app->server->Static("/", "../../web");
+  app->server->Static("/", "../../web", {.http_caching = app->env->IsHttpCachingEnabled()});
   app->server->Use(http::Cors());
   app->server->UseRecovery();
   app->publisher = scheduler::Init(*app);

@@ -13,6 +13,8 @@
 #include "internal/interfaces/cache_sync.h"
 #include "internal/interfaces/env.h"
 #include "internal/interfaces/mailer.h"
+#include "internal/interfaces/search.h"
+#include "internal/interfaces/search_document_repository.h"
 #include "internal/interfaces/tag_repository.h"
 #include "internal/services/scheduler/publisher.h"
 #include "lib/errors/error.h"
@@ -38,6 +40,7 @@ class App final : public interfaces::IApp {
   const interfaces::IArticleScheduleRepository& GetArticleScheduleRepository() const override {
     return *articleScheduleRepository;
   }
+  const interfaces::ISearch& GetSearchService() const override { return *search; }
   http::Server& GetServer() const override { return *server; }
 
   // Listens on ":" + APP_PORT and serves until the process is killed.
@@ -59,6 +62,8 @@ class App final : public interfaces::IApp {
   std::unique_ptr<interfaces::IArticleTagRepository> articleTagRepository;
   std::unique_ptr<interfaces::IArticleSourceRepository> articleSourceRepository;
   std::unique_ptr<interfaces::IArticleScheduleRepository> articleScheduleRepository;
+  std::unique_ptr<interfaces::ISearchDocumentRepository> searchDocumentRepository;
+  std::unique_ptr<interfaces::ISearch> search;  // after the cache and the store it reads
   std::unique_ptr<interfaces::ICacheSync> cacheSync;  // before the server, which uses it
   std::unique_ptr<http::Server> server;
   // Last: its thread uses the rest, so it goes first.

@@ -19,6 +19,7 @@ class ICache;
 class ICacheSync;
 class IEnv;
 class IMailer;
+class ISearch;
 class ITagRepository;
 
 // What every handler reaches the application through. Each getter returns an
@@ -42,6 +43,8 @@ class IApp {
   // The stores of the additive tables; each says whether its table is there.
   virtual const IArticleSourceRepository& GetArticleSourceRepository() const = 0;
   virtual const IArticleScheduleRepository& GetArticleScheduleRepository() const = 0;
+  // Full-text search over the published articles.
+  virtual const ISearch& GetSearchService() const = 0;
   virtual http::Server& GetServer() const = 0;
 };
 

@@ -148,4 +148,21 @@ TEST_F(BrowserWalks, AuthorWritesEditsAndUnpublishes) {
   Walk("admin_walk.js", "author", {"ADMIN_USER=author", "ADMIN_PASSWORD=walk-password"});
 }
 
+// With the tables of Markdown sources and schedules, and pictures uploaded
+// into the root's own web/media.
+TEST_F(BrowserWalks, AuthorUploadsWritesInMarkdownPreviewsAndSchedules) {
+  for (const char* table : {"article_source.sql", "article_schedule.sql"}) {
+    std::ifstream in(fs::path(testnet::RequireEnv("TEST_REPO_ROOT")) / "sql" / table);
+    ASSERT_TRUE(in) << "cannot read sql/" << table;
+    std::ostringstream script;
+    script << in.rdbuf();
+    auto loaded = database_->Exec(script.str());
+    ASSERT_TRUE(loaded.has_value()) << loaded.error().Message();
+  }
+  own_web_ = true;
+  extra_config_ = {"ADMIN_USER=author", "ADMIN_PASSWORD=walk-password"};
+  StartApp();
+  Walk("studio_walk.js", "studio", {"ADMIN_USER=author", "ADMIN_PASSWORD=walk-password"});
+}
+
 }  // namespace

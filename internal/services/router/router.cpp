@@ -8,6 +8,7 @@
 #include "internal/services/handler/article/article.h"
 #include "internal/services/handler/feed/feed.h"
 #include "internal/services/handler/main_page/main_page.h"
+#include "internal/services/handler/search/search.h"
 #include "internal/services/handler/sitemap/sitemap.h"
 #include "internal/services/handler/tag/tag.h"
 #include "internal/services/handler/xml_documents.h"
@@ -43,6 +44,7 @@ void ApplyRoutes(const interfaces::IApp& app) {
   server.Get("/", handler::MainPageHandler(app));
   server.Get("/tag/:tag", handler::TagHandler(app));
   server.Get("/article/:article", handler::ArticleHandler(app));
+  server.Get("/search", handler::SearchHandler(app));
   std::shared_ptr<const handler::XmlDocuments> documents = handler::XmlDocuments::Load();
   server.Get("/feed.xml", handler::FeedHandler(app, documents));
   server.Get("/tag/:tag/feed.xml", handler::TagFeedHandler(app, documents));
@@ -65,6 +67,7 @@ void ApplyRoutes(const interfaces::IApp& app) {
   admin.Get("/", handler::admin::ArticleHandler(app));
   admin.All("/article/add", handler::admin::AddArticleHandler(app));
   admin.All("/article/edit/:id<int>", handler::admin::EditArticleHandler(app));
+  admin.All("/article/preview/:id<int>", handler::admin::PreviewArticleHandler(app));
   admin.All("/article/delete/:id<int>", NoArticleDelete);
   admin.Get("/tag", handler::admin::TagHandler(app));
   admin.All("/tag/add", handler::admin::AddTagHandler(app));

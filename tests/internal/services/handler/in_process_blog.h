@@ -19,12 +19,16 @@
 #include "internal/interfaces/cache_sync.h"
 #include "internal/interfaces/env.h"
 #include "internal/interfaces/mailer.h"
+#include "internal/interfaces/search.h"
+#include "internal/interfaces/search_document_repository.h"
 #include "internal/interfaces/tag_repository.h"
 #include "internal/repositories/article/article_repository.h"
 #include "internal/repositories/article_schedule/article_schedule_repository.h"
 #include "internal/repositories/article_source/article_source_repository.h"
 #include "internal/repositories/article_tag/article_tag_repository.h"
+#include "internal/repositories/search_document/search_document_repository.h"
 #include "internal/repositories/tag/tag_repository.h"
+#include "internal/services/article_search/article_search.h"
 #include "internal/services/cache/cache.h"
 #include "internal/services/config/config.h"
 #include "internal/services/db/db.h"
@@ -69,6 +73,8 @@ class InProcessBlog final : public interfaces::IApp {
     blog->sources_ = repositories::NewArticleSourceRepository(blog->db_);
     blog->schedules_ = repositories::NewArticleScheduleRepository(blog->db_);
     blog->cache_ = cache::Init(cache_bytes);
+    blog->search_documents_ = repositories::NewSearchDocumentRepository(blog->db_);
+    blog->search_ = article_search::Init(*blog->search_documents_, *blog->cache_);
     blog->mailer_ = mailer::Init(*blog->env_);  // no SMTP settings: sends nothing
 
     http::Settings settings = config::Init(*blog);
@@ -101,6 +107,7 @@ class InProcessBlog final : public interfaces::IApp {
   const interfaces::IArticleTagRepository& GetArticleTagRepository() const override { return *links_; }
   const interfaces::IArticleSourceRepository& GetArticleSourceRepository() const override { return *sources_; }
   const interfaces::IArticleScheduleRepository& GetArticleScheduleRepository() const override { return *schedules_; }
+  const interfaces::ISearch& GetSearchService() const override { return *search_; }
   http::Server& GetServer() const override { return *server_; }
 
   uint16_t Port() const { return port_; }
@@ -119,6 +126,8 @@ class InProcessBlog final : public interfaces::IApp {
   std::unique_ptr<interfaces::IArticleTagRepository> links_;
   std::unique_ptr<interfaces::IArticleSourceRepository> sources_;
   std::unique_ptr<interfaces::IArticleScheduleRepository> schedules_;
+  std::unique_ptr<interfaces::ISearchDocumentRepository> search_documents_;
+  std::unique_ptr<interfaces::ISearch> search_;
   std::unique_ptr<http::Server> server_;  // after what its handlers use: it goes first
   std::thread serving_;
   uint16_t port_ = 0;
