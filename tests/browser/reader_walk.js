@@ -211,6 +211,7 @@ runWalk(async () => {
     { name: "tag", path: tagPath, status: 200, list: true },
     { name: "article", path: articlePath, status: 200, article: true },
     { name: "not-found", path: "/article/no-such-article", status: 404 },
+    { name: "search", path: "/search?q=" + encodeURIComponent("горутинами"), status: 200, search: true },
   ];
 
   for (const mode of modes) {
@@ -277,6 +278,18 @@ runWalk(async () => {
         }
       }
 
+      if (target.search) {
+        const m = await page.evaluate(() => ({
+          results: document.querySelectorAll(".search-result").length,
+          marked: document.querySelectorAll(".search-result__snippet mark").length,
+          noindex: document.querySelector("meta[name=robots]")?.content,
+        }));
+        problems.check(m.results > 0, `${where}: no result`);
+        problems.check(m.marked > 0, `${where}: no matched word is marked in a snippet`);
+        problems.check(m.noindex === "noindex", `${where}: the page may be indexed (${m.noindex})`);
+        notes.push(`${m.results} result(s)`);
+      }
+
       const file = path.join(out, `${target.name}-${mode.viewport.width}-${mode.scheme}.png`);
       await page.screenshot({ path: file, fullPage: true });
       const findings = await axeFindings(page);
@@ -288,6 +301,18 @@ runWalk(async () => {
       notes.push(`${kb(html.length)} page, ${kb(weight.total)} with all it loads`);
       console.log(`${where}: ${findings.length} serious or critical axe finding(s); ${notes.join(", ")}`);
     }
+    // A search as a reader makes one: typed into the header's field, sent
+    // with Enter, no script needed.
+    const where = `a typed search at ${mode.viewport.width} px, ${mode.scheme}`;
+    await page.goto(base + "/");
+    await page.fill("#site-search-query", "каналы");
+    await Promise.all([page.waitForNavigation(), page.press("#site-search-query", "Enter")]);
+    const landed = new URL(page.url());
+    problems.check(landed.pathname === "/search" && landed.searchParams.get("q") === "каналы",
+                   `${where}: went to ${page.url()}`);
+    problems.check((await page.$$(".search-result")).length > 0, `${where}: no result`);
+    problems.check((await page.inputValue("#site-search-query")) === "каналы",
+                   `${where}: the header's field does not keep the query`);
     await context.close();
   }
 
