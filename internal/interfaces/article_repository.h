@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <string_view>
 #include <vector>
 
@@ -37,8 +38,10 @@ class IArticleRepository {
   // Every published article and every tag a published article carries, with
   // their times: articles newest first, then tags by newest article.
   virtual errors::Result<std::vector<models::PublishedPage>> GetPublishedPages(const context::Context& ctx) const = 0;
-  // The stored text of every published article, in no particular order.
-  virtual errors::Result<std::vector<models::ArticleText>> GetPublishedTexts(const context::Context& ctx) const = 0;
+  // The stored texts of those of `ids` that are published, in no particular
+  // order; no statement runs for no ids.
+  virtual errors::Result<std::vector<models::ArticleText>> GetPublishedTexts(const context::Context& ctx,
+                                                                             std::span<const int64_t> ids) const = 0;
 };
 
 }  // namespace interfaces

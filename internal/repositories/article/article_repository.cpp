@@ -1,5 +1,9 @@
 #include "internal/repositories/article/article_repository.h"
 
+#include <algorithm>
+#include <string>
+#include <vector>
+
 #include "internal/repositories/reads.h"
 
 namespace repositories {
@@ -45,7 +49,9 @@ constexpr std::string_view kGetPublishedPages =
     "SELECT 'tag', t.url, MAX(a.publish_time) FROM tag t JOIN article_tag at ON at.tag_id = t.id "
     "JOIN article a ON a.id = at.article_id WHERE a.is_active = 1 GROUP BY t.id, t.url "
     "ORDER BY kind, publish_time DESC";
-constexpr std::string_view kGetPublishedTexts = "SELECT id, text FROM article WHERE is_active = 1";
+// Followed by "?,?,…)": one placeholder an id, at most kTextsAtOnce ids a statement.
+constexpr std::string_view kGetPublishedTextsHead = "SELECT id, text FROM article WHERE is_active = 1 AND id IN (";
+constexpr std::size_t kTextsAtOnce = 500;
 constexpr std::size_t kTagColumns = 3;
 
 errors::Result<> ScanArticle(const sql::Row& row, models::Article& a) {
@@ -136,10 +142,26 @@ class articleRepository final : public interfaces::IArticleRepository {
     return ReadList<models::PublishedPage>(ctx, *db, kGetPublishedPages, {}, ScanPublishedPage);
   }
 
-  errors::Result<std::vector<models::ArticleText>> GetPublishedTexts(const context::Context& ctx) const override {
-    return ReadList<models::ArticleText>(ctx, *db, kGetPublishedTexts, {}, [](const sql::Row& row, models::ArticleText& t) {
-      return row.Scan({t.ID, t.Text});
-    });
+  errors::Result<std::vector<models::ArticleText>> GetPublishedTexts(const context::Context& ctx,
+                                                                     std::span<const int64_t> ids) const override {
+    std::vector<models::ArticleText> texts;
+    for (std::size_t from = 0; from < ids.size(); from += kTextsAtOnce) {
+      const std::span<const int64_t> some = ids.subspan(from, std::min(kTextsAtOnce, ids.size() - from));
+      std::string query(kGetPublishedTextsHead);
+      std::vector<sql::Param> params;
+      params.reserve(some.size());
+      for (const int64_t id : some) {
+        query += "?,";
+        params.push_back(sql::Int(id));
+      }
+      query.back() = ')';
+      auto read = db->Query(ctx, query, params, [&](const sql::Row& row) -> errors::Result<> {
+        models::ArticleText& text = texts.emplace_back();
+        return row.Scan({text.ID, text.Text});
+      });
+      if (!read) return errors::Fail(read.error());
+    }
+    return texts;
   }
 
   errors::Result<> Update(const context::Context& ctx, const models::Article& a) const override {

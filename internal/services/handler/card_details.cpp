@@ -1,5 +1,8 @@
 #include "internal/services/handler/card_details.h"
 
+#include <cstdint>
+#include <vector>
+
 #include "internal/interfaces/article_repository.h"
 #include "internal/interfaces/tag_repository.h"
 #include "internal/mapper/article/card_details.h"
@@ -11,7 +14,10 @@ errors::Result<> AddCardDetails(const context::Context& ctx, const interfaces::I
   if (cards.empty()) return {};
   auto tags = app.GetTagRepository().GetAllByPublishedArticle(ctx);
   if (!tags) return errors::Fail(tags.error());
-  auto texts = app.GetArticleRepository().GetPublishedTexts(ctx);
+  std::vector<int64_t> ids;
+  ids.reserve(cards.size());
+  for (const dto::ArticlePreviewDTO& card : cards) ids.push_back(card.ID);
+  auto texts = app.GetArticleRepository().GetPublishedTexts(ctx, ids);
   if (!texts) return errors::Fail(texts.error());
   mapper::AddTags(cards, *tags);
   mapper::AddReadingMinutes(cards, *texts);

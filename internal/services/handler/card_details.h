@@ -10,8 +10,8 @@
 namespace handler {
 
 // Gives the cards of a list page their tags and reading times: two reads,
-// the tags of the published articles and their texts, run inside the page's
-// build (the same hand-over as its other statements).
+// the tags of the published articles and the texts of the cards' articles,
+// run inside the page's build (the same hand-over as its other statements).
 errors::Result<> AddCardDetails(const context::Context& ctx, const interfaces::IApp& app,
                                 std::span<dto::ArticlePreviewDTO> cards);
 

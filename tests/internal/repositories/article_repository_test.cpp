@@ -58,16 +58,34 @@ TEST_F(ArticleStoreTest, ListsComeNewestFirstAndPreviewsOnlyPublished) {
   EXPECT_EQ(*previews, (std::vector<ArticlePreview>{PreviewOf(kNew), PreviewOf(kMid), PreviewOf(kOld)}));
 }
 
-// The texts the list pages count words in: every published article's, none else.
-TEST_F(ArticleStoreTest, PublishedTextsAreThoseOfPublishedArticlesOnly) {
-  auto none = articles_->GetPublishedTexts(ctx);
-  ASSERT_TRUE(none) << none.error().Message();
-  EXPECT_TRUE(none->empty());
+// The texts the list pages count words in: of the asked articles, the
+// published ones only; more ids than one statement takes are read in parts.
+TEST_F(ArticleStoreTest, PublishedTextsAreThoseOfTheAskedPublishedArticlesOnly) {
+  std::vector<int64_t> many;
+  for (int64_t id = 1200; id >= 1; --id) many.push_back(id);
+  struct Case {
+    const char* name;
+    std::vector<int64_t> ids;
+    std::vector<models::ArticleText> want;
+  };
+  const std::vector<Case> cases = {
+      {"none asked", {}, {}},
+      {"a draft and one that is not there", {3, 99}, {}},
+      {"all four and more", {4, 3, 2, 1, 99}, {{1, "<p>Текст</p>"}, {2, "body2"}, {4, "body4"}}},
+      {"one", {2}, {{2, "body2"}}},
+      {"more than one statement takes", many, {{1, "<p>Текст</p>"}, {2, "body2"}, {4, "body4"}}},
+  };
+  auto before = articles_->GetPublishedTexts(ctx, many);
+  ASSERT_TRUE(before) << before.error().Message();
+  EXPECT_TRUE(before->empty()) << "an empty table";
   Exec(kSeed);
-  auto texts = articles_->GetPublishedTexts(ctx);
-  ASSERT_TRUE(texts) << texts.error().Message();
-  std::sort(texts->begin(), texts->end(), [](const auto& a, const auto& b) { return a.ID < b.ID; });
-  EXPECT_EQ(*texts, (std::vector<models::ArticleText>{{1, "<p>Текст</p>"}, {2, "body2"}, {4, "body4"}}));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto texts = articles_->GetPublishedTexts(ctx, c.ids);
+    ASSERT_TRUE(texts) << texts.error().Message();
+    std::sort(texts->begin(), texts->end(), [](const auto& a, const auto& b) { return a.ID < b.ID; });
+    EXPECT_EQ(*texts, c.want);
+  }
 }
 
 TEST_F(ArticleStoreTest, SingleReadsFindPublishedAndUnpublishedOrGiveErrNoRows) {

@@ -40,7 +40,7 @@ TEST_F(StoreCallsTest, EveryOperationIsOneStatementRunInsideTheContext) {
       {"article GetByID", [&](auto& c) { return articles_->GetByID(c, 1).has_value(); }},
       {"article GetByURL", [&](auto& c) { return articles_->GetByURL(c, "a").has_value(); }},
       {"article GetPreviewByTagID", [&](auto& c) { return articles_->GetPreviewByTagID(c, 1).has_value(); }},
-      {"article GetPublishedTexts", [&](auto& c) { return articles_->GetPublishedTexts(c).has_value(); }},
+      {"article GetPublishedTexts", [&](auto& c) { return articles_->GetPublishedTexts(c, two).has_value(); }},
       {"article Update", [&](auto& c) { return articles_->Update(c, article).has_value(); }},
       {"tag Add", [&](auto& c) { return tags_->Add(c, tag).has_value(); }},
       {"tag GetAll", [&](auto& c) { return tags_->GetAll(c).has_value(); }},
