@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -12,6 +14,14 @@
 #include "tests/support/smtp/test_servers.h"
 
 namespace apptest {
+
+// The demo content as the blog's first run loads it (sql/demo.sql).
+inline std::string DemoContent() {
+  std::ifstream in(testnet::RequireEnv("TEST_REPO_ROOT") + "/sql/demo.sql");
+  std::ostringstream demo;
+  demo << in.rdbuf();
+  return demo.str();
+}
 
 // The blog's binary over a fresh database of its own, sending its error
 // reports to the plain test SMTP server under a recipient of its own.

@@ -18,21 +18,17 @@
 namespace {
 
 using apptest::Attribute;
+using apptest::DemoContent;
 using apptest::Elements;
 using apptest::FormEscape;
 using apptest::Has;
 using apptest::Text;
 using apptest::WithClass;
 
-// Published, newest first: go-concurrency, php-strict-types, binary-search,
-// mysql-explain, go-context, hash-tables, php-repository; rust-for-php is a
-// draft, the only article about Rust and the only one tagged WebAssembly.
-std::string DemoContent() {
-  std::ifstream in(std::string(testnet::RequireEnv("TEST_REPO_ROOT")) + "/sql/demo.sql");
-  std::ostringstream demo;
-  demo << in.rdbuf();
-  return demo.str();
-}
+// The demo content, published newest first: go-concurrency,
+// php-strict-types, binary-search, mysql-explain, go-context, hash-tables,
+// php-repository; rust-for-php is a draft, the only article about Rust and
+// the only one tagged WebAssembly.
 
 // Twelve published articles that all mention quarks, older than the demo
 // ones, the oldest saying it most often; and one unpublished that says

@@ -19,21 +19,16 @@
 namespace {
 
 using apptest::Attribute;
+using apptest::DemoContent;
 using apptest::Elements;
 using apptest::Text;
 using apptest::WithClass;
 
-// Published, newest first: go-concurrency, php-strict-types, binary-search,
+// The demo content, published newest first: go-concurrency, php-strict-types, binary-search,
 // mysql-explain, go-context, hash-tables, php-repository; rust-for-php is a
 // draft. Tags: go on go-concurrency, binary-search and go-context;
 // algorithms on binary-search and hash-tables; php on php-strict-types,
 // php-repository and the draft; databases on mysql-explain and php-repository.
-std::string DemoContent() {
-  std::ifstream in(std::string(testnet::RequireEnv("TEST_REPO_ROOT")) + "/sql/demo.sql");
-  std::ostringstream demo;
-  demo << in.rdbuf();
-  return demo.str();
-}
 
 // An article of `words` words of prose, two headings of one word each and
 // ten words of code, published before every demo article.

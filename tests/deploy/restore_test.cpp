@@ -121,6 +121,22 @@ class RestoreTest : public ::testing::Test {
     return run;
   }
 
+  // The configuration of `database` written to `name` in the test's folder,
+  // followed by `extra` lines.
+  fs::path WriteConfig(const testdb::Database& database, const char* name, const std::string& extra = "") const {
+    std::string text;
+    for (const std::string& line : Config(database, 1)) text += line + "\n";
+    const fs::path path = dir_.Path() / name;
+    WriteFile(path, text + extra);
+    return path;
+  }
+
+  // deploy/backup of the media folder and the database `config` names.
+  CommandResult Backup(const fs::path& config) const {
+    return RunScript(
+        {Script("backup"), "--config", config.string(), "--media", media_.string(), "--to", backups_.string()});
+  }
+
   CommandResult Restore(const fs::path& config, const fs::path& media, const std::string& archive, bool force) const {
     std::vector<std::string> argv = {Script("restore"), "--config", config.string(), "--media", media.string()};
     if (force) argv.push_back("--force");
@@ -186,12 +202,8 @@ TEST_F(RestoreTest, ARestoredBlogServesTheSameBytesAndTheSameMedia) {
 }
 
 TEST_F(RestoreTest, RefusesTargetsThatHoldSomethingUnlessForced) {
-  const fs::path config = dir_.Path() / "original.env";
-  std::string text;
-  for (const std::string& line : Config(*original_, 1)) text += line + "\n";
-  WriteFile(config, text);
-  const CommandResult backup = RunScript(
-      {Script("backup"), "--config", config.string(), "--media", media_.string(), "--to", backups_.string()});
+  const fs::path config = WriteConfig(*original_, "original.env");
+  const CommandResult backup = Backup(config);
   ASSERT_EQ(backup.status, 0) << backup.err;
   const std::string archive = backup.out.substr(0, backup.out.find('\n'));
 
@@ -214,10 +226,7 @@ TEST_F(RestoreTest, RefusesTargetsThatHoldSomethingUnlessForced) {
       {"media folder with files", false, &restored_media_, false, 1, "the media folder "},
       {"both, forced", true, &restored_media_, true, 0, "restored"},
   };
-  const fs::path restored_config = dir_.Path() / "restored.env";
-  text.clear();
-  for (const std::string& line : Config(*restored_, 1)) text += line + "\n";
-  WriteFile(restored_config, text);
+  const fs::path restored_config = WriteConfig(*restored_, "restored.env");
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const CommandResult run = Restore(c.into_original ? config : restored_config, *c.media, archive, c.force);
@@ -235,31 +244,18 @@ TEST_F(RestoreTest, RefusesTargetsThatHoldSomethingUnlessForced) {
 // database dump must read past the first match without failing the restore.
 TEST_F(RestoreTest, AnArchiveOfThousandsOfPicturesRestores) {
   for (int i = 0; i < 3000; ++i) WriteFile(media_ / "2024" / ("picture-" + std::to_string(i) + ".jpg"), "x");
-  const fs::path config = dir_.Path() / "original.env";
-  std::string text;
-  for (const std::string& line : Config(*original_, 1)) text += line + "\n";
-  WriteFile(config, text);
-  const CommandResult backup = RunScript(
-      {Script("backup"), "--config", config.string(), "--media", media_.string(), "--to", backups_.string()});
+  const CommandResult backup = Backup(WriteConfig(*original_, "original.env"));
   ASSERT_EQ(backup.status, 0) << backup.err;
-  text.clear();
-  for (const std::string& line : Config(*restored_, 1)) text += line + "\n";
-  WriteFile(dir_.Path() / "restored.env", text);
 
-  const CommandResult restore =
-      Restore(dir_.Path() / "restored.env", restored_media_, backup.out.substr(0, backup.out.find('\n')), false);
+  const CommandResult restore = Restore(WriteConfig(*restored_, "restored.env"), restored_media_,
+                                        backup.out.substr(0, backup.out.find('\n')), false);
   ASSERT_EQ(restore.status, 0) << restore.err;
   EXPECT_EQ(FilesUnder(restored_media_).size(), FilesUnder(media_).size());
   EXPECT_EQ(Scalar(*restored_, "SELECT COUNT(*) FROM article"), Scalar(*original_, "SELECT COUNT(*) FROM article"));
 }
 
 TEST_F(RestoreTest, AFailedBackupLeavesNoArchive) {
-  const fs::path config = dir_.Path() / "wrong.env";
-  std::string text;
-  for (const std::string& line : Config(*original_, 1)) text += line + "\n";
-  WriteFile(config, text + "DB_PASSWORD=not-the-password\n");
-  const CommandResult backup = RunScript(
-      {Script("backup"), "--config", config.string(), "--media", media_.string(), "--to", backups_.string()});
+  const CommandResult backup = Backup(WriteConfig(*original_, "wrong.env", "DB_PASSWORD=not-the-password\n"));
   EXPECT_NE(backup.status, 0);
   EXPECT_NE(backup.err.find("Access denied"), std::string::npos) << backup.err;
   EXPECT_TRUE(!fs::exists(backups_) || fs::is_empty(backups_)) << "an archive was left behind";
