@@ -38,7 +38,9 @@ void Loop::SweepIdle() {
 void Loop::ReturnFreedMemory() {
   if (sessions_gone == sessions_gone_at_trim) return;
   sessions_gone_at_trim = sessions_gone;
-#ifdef __GLIBC__
+#if defined(__GLIBC__) && !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
+  // (Under a sanitizer the allocator is the sanitizer's: glibc's trim of
+  // arenas it never filled crashed the process.)
   malloc_trim(0);
 #endif
 }

@@ -354,9 +354,14 @@ TEST_F(ArticleStudioTest, TheListShowsScheduledMomentsFromOneRead) {
   EXPECT_TRUE(Has(list, "Запланирована на 1 марта 2031, 09:00"));
   EXPECT_TRUE(Has(list, "Запланирована на 24 декабря 2031, 18:30"));
   EXPECT_TRUE(Has(list, "Опубликована")) << "the published one keeps its state";
-  EXPECT_EQ(std::count_if(statements.begin(), statements.end(),
-                          [](const std::string& s) { return s.find("article_schedule") != std::string::npos; }),
-            1);
+  // The publisher's own reads of the table may fall in the same moment:
+  // only the list's read of every schedule, and none per article.
+  auto count = [&](std::string_view statement) {
+    return std::count_if(statements.begin(), statements.end(),
+                         [&](const std::string& s) { return s.starts_with(statement); });
+  };
+  EXPECT_EQ(count("SELECT article_id, publish_at FROM article_schedule"), 1);
+  EXPECT_EQ(count("SELECT publish_at FROM article_schedule WHERE article_id"), 0);
   EXPECT_TRUE(Has(list, "href=\"/admin/article/preview/5\""));
 }
 

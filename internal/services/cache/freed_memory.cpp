@@ -7,7 +7,9 @@
 namespace cache {
 
 void ReturnFreedMemory() {
-#ifdef __GLIBC__
+#if defined(__GLIBC__) && !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
+  // (Under a sanitizer the allocator is the sanitizer's: glibc's trim of
+  // arenas it never filled crashed the process.)
   malloc_trim(0);
 #endif
 }

@@ -132,6 +132,9 @@ struct KeyCostCase {
 };
 
 TEST(CacheBound, TheMemoryThatKeysTakeFillsTheBoundWithoutPassingIt) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+  GTEST_SKIP() << "a sanitized process keeps freed blocks in quarantine: its memory never drops as the cache's does";
+#endif
   // Past the bound the cache drops what it holds, so the peak shows what a
   // full cache takes: not more than the bound (the count is not short), nor
   // much less (it is not padded).
