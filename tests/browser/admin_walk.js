@@ -7,7 +7,7 @@
 const fs = require("fs");
 const path = require("path");
 const { execFileSync } = require("child_process");
-const { launchChromium, requireEnv, axeFindings, runWalk } = require("./walk_support");
+const { launchChromium, requireEnv, axeFindings, runWalk, authorContext, shootWholePage } = require("./walk_support");
 
 const base = requireEnv("BLOG_URL");
 const out = requireEnv("OUT_DIR");
@@ -44,25 +44,14 @@ function draftNotices(from, to) {
 runWalk(async () => {
   fs.mkdirSync(out, { recursive: true });
   const browser = await launchChromium();
-  const context = await browser.newContext({
-    viewport: { width: 1280, height: 900 },
-    httpCredentials: { username: requireEnv("ADMIN_USER"), password: requireEnv("ADMIN_PASSWORD") },
-  });
+  const context = await authorContext(browser);
   let page = await context.newPage();
   let step = 0;
   // The whole page, in a window as tall as the page: what sticks to the
   // window's bottom (the forms' save buttons) then stands where the page ends.
   const shoot = async (name) => {
     step += 1;
-    for (const width of widths) {
-      const height = width > 600 ? 900 : 800;
-      await page.setViewportSize({ width, height });
-      const whole = await page.evaluate(() => document.documentElement.scrollHeight);
-      await page.setViewportSize({ width, height: Math.max(height, whole) });
-      const file = path.join(out, `${String(step).padStart(2, "0")}-${name}-${width}.png`);
-      await page.screenshot({ path: file });
-    }
-    await page.setViewportSize({ width: 1280, height: 900 });
+    await shootWholePage(page, widths, (width) => path.join(out, `${String(step).padStart(2, "0")}-${name}-${width}.png`));
   };
   // The window alone, as the author sees it without scrolling.
   const shootWindow = async (name) => {

@@ -8,7 +8,7 @@
 "use strict";
 const fs = require("fs");
 const path = require("path");
-const { launchChromium, requireEnv, axeFindings, runWalk } = require("./walk_support");
+const { launchChromium, requireEnv, axeFindings, runWalk, authorContext, shootWholePage } = require("./walk_support");
 
 const base = requireEnv("BLOG_URL");
 const out = requireEnv("OUT_DIR");
@@ -45,24 +45,12 @@ const two = (n) => String(n).padStart(2, "0");
 runWalk(async () => {
   fs.mkdirSync(out, { recursive: true });
   const browser = await launchChromium();
-  const context = await browser.newContext({
-    viewport: { width: 1280, height: 900 },
-    httpCredentials: { username: requireEnv("ADMIN_USER"), password: requireEnv("ADMIN_PASSWORD") },
-  });
+  const context = await authorContext(browser);
   const page = await context.newPage();
   let step = 0;
-  // The whole page, in a window as tall as the page.
   const shootPage = async (target, name) => {
     step += 1;
-    for (const width of widths) {
-      const height = width > 600 ? 900 : 800;
-      await target.setViewportSize({ width, height });
-      await target.waitForTimeout(150);
-      const whole = await target.evaluate(() => document.documentElement.scrollHeight);
-      await target.setViewportSize({ width, height: Math.max(height, whole) });
-      await target.screenshot({ path: path.join(out, `${two(step)}-${name}-${width}.png`) });
-    }
-    await target.setViewportSize({ width: 1280, height: 900 });
+    await shootWholePage(target, widths, (width) => path.join(out, `${two(step)}-${name}-${width}.png`), 150);
   };
   const shoot = (name) => shootPage(page, name);
   const noSeriousAxe = async (target, what) => {

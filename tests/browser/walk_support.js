@@ -83,4 +83,28 @@ function runWalk(walk) {
   });
 }
 
-module.exports = { launchChromium, requireEnv, axeFindings, Problems, runWalk };
+// A browser context signed in to the administration, 1280 × 900.
+function authorContext(browser) {
+  return browser.newContext({
+    viewport: { width: 1280, height: 900 },
+    httpCredentials: { username: requireEnv("ADMIN_USER"), password: requireEnv("ADMIN_PASSWORD") },
+  });
+}
+
+// The whole page at each of `widths`, in a window as tall as the page (what
+// sticks to the window's bottom then stands where the page ends), saved as
+// fileOf(width); `settle` ms let the layout follow a new width. The window is
+// 1280 × 900 again afterwards.
+async function shootWholePage(page, widths, fileOf, settle = 0) {
+  for (const width of widths) {
+    const height = width > 600 ? 900 : 800;
+    await page.setViewportSize({ width, height });
+    if (settle > 0) await page.waitForTimeout(settle);
+    const whole = await page.evaluate(() => document.documentElement.scrollHeight);
+    await page.setViewportSize({ width, height: Math.max(height, whole) });
+    await page.screenshot({ path: fileOf(width) });
+  }
+  await page.setViewportSize({ width: 1280, height: 900 });
+}
+
+module.exports = { launchChromium, requireEnv, axeFindings, Problems, runWalk, authorContext, shootWholePage };

@@ -20,31 +20,17 @@ inline std::optional<uint64_t> Unsigned(std::string_view bytes, std::size_t at, 
   return value;
 }
 
-inline std::optional<uint32_t> U8(std::string_view b, std::size_t at) {
-  auto v = Unsigned(b, at, 1, true);
+// A field of at most four bytes as the 32 bits it fits in.
+inline std::optional<uint32_t> Narrow(std::optional<uint64_t> v) {
   return v ? std::optional<uint32_t>(static_cast<uint32_t>(*v)) : std::nullopt;
 }
-inline std::optional<uint32_t> Be16(std::string_view b, std::size_t at) {
-  auto v = Unsigned(b, at, 2, true);
-  return v ? std::optional<uint32_t>(static_cast<uint32_t>(*v)) : std::nullopt;
-}
-inline std::optional<uint32_t> Be32(std::string_view b, std::size_t at) {
-  auto v = Unsigned(b, at, 4, true);
-  return v ? std::optional<uint32_t>(static_cast<uint32_t>(*v)) : std::nullopt;
-}
+inline std::optional<uint32_t> U8(std::string_view b, std::size_t at) { return Narrow(Unsigned(b, at, 1, true)); }
+inline std::optional<uint32_t> Be16(std::string_view b, std::size_t at) { return Narrow(Unsigned(b, at, 2, true)); }
+inline std::optional<uint32_t> Be32(std::string_view b, std::size_t at) { return Narrow(Unsigned(b, at, 4, true)); }
 inline std::optional<uint64_t> Be64(std::string_view b, std::size_t at) { return Unsigned(b, at, 8, true); }
-inline std::optional<uint32_t> Le16(std::string_view b, std::size_t at) {
-  auto v = Unsigned(b, at, 2, false);
-  return v ? std::optional<uint32_t>(static_cast<uint32_t>(*v)) : std::nullopt;
-}
-inline std::optional<uint32_t> Le24(std::string_view b, std::size_t at) {
-  auto v = Unsigned(b, at, 3, false);
-  return v ? std::optional<uint32_t>(static_cast<uint32_t>(*v)) : std::nullopt;
-}
-inline std::optional<uint32_t> Le32(std::string_view b, std::size_t at) {
-  auto v = Unsigned(b, at, 4, false);
-  return v ? std::optional<uint32_t>(static_cast<uint32_t>(*v)) : std::nullopt;
-}
+inline std::optional<uint32_t> Le16(std::string_view b, std::size_t at) { return Narrow(Unsigned(b, at, 2, false)); }
+inline std::optional<uint32_t> Le24(std::string_view b, std::size_t at) { return Narrow(Unsigned(b, at, 3, false)); }
+inline std::optional<uint32_t> Le32(std::string_view b, std::size_t at) { return Narrow(Unsigned(b, at, 4, false)); }
 
 // Whether `bytes` holds `text` at `at`.
 inline bool HasAt(std::string_view bytes, std::size_t at, std::string_view text) {
