@@ -3,6 +3,7 @@
 #include <exception>
 #include <utility>
 
+#include "lib/http/ambiguous_path.h"
 #include "lib/http/context.h"
 #include "lib/http/negotiation.h"
 #include "lib/http/pipeline.h"
@@ -72,6 +73,11 @@ void Handle(const Pipeline& pipeline, Exchange& exchange, Method method, std::st
   SplitTarget(target, path, query);
   response.Reset();
   Context ctx(pipeline, exchange, method, path, query, body, response, render_buffer);
+  // Before any entry: no route, guard or static file may see such a path.
+  if (AmbiguousPath(path)) {
+    HandleError(pipeline, ctx, errors::StatusError(400, "Bad Request"));
+    return;
+  }
   errors::Result<> result;
   if (pipeline.recover) {
     try {

@@ -197,7 +197,7 @@ TEST_F(RunningApp, ServesStaticFilesAndNothingOutsideThem) {
   for (const char* path : {"/../config/.env", "/..%2fconfig%2f.env", "/%2e%2e/config/.env", "/%2E%2E%2Fconfig%2F.env",
                            "/img/../../config/.env", "/img/..%2f..%2fconfig/.env", "//../config/.env"}) {
     testnet::Response response = testnet::Get(port_, path);
-    EXPECT_EQ(response.status, 404) << path;
+    EXPECT_EQ(response.status, 400) << path;
     EXPECT_EQ(response.body.find("DB_PASSWORD"), std::string::npos) << path;
   }
 }
