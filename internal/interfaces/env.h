@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 namespace interfaces {
 
@@ -37,6 +38,13 @@ class IEnv {
   // The folder the administration stores uploaded pictures in: MEDIA_DIR,
   // or the "media" folder of the static files when the file gives none.
   virtual const std::string& GetMediaDir() const = 0;
+  // LOGIN_FAILURES_PER_MINUTE: wrong credentials a client may send within a
+  // minute before the administration area locks it out; 30 when the file
+  // gives no number, 0 for no limit.
+  virtual int GetLoginFailuresPerMinute() const = 0;
+  // TRUSTED_PROXIES: the peer addresses whose X-Forwarded-For names the
+  // client (separated by commas or spaces); none by default.
+  virtual const std::vector<std::string>& GetTrustedProxies() const = 0;
 };
 
 }  // namespace interfaces

@@ -15,6 +15,8 @@ std::string_view Context::Params(std::string_view name) const {
 
 std::string_view Context::Get(std::string_view header) const { return exchange_->Header(header); }
 
+std::string_view Context::PeerAddress() const { return exchange_->PeerAddress(); }
+
 void Context::Set(std::string_view header, std::string value) {
   for (auto& [name, existing] : response_->headers) {
     if (strings::EqualsIgnoreCase(name, header)) {

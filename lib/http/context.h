@@ -36,6 +36,9 @@ class Context final : public context::Context {
   std::string_view Params(std::string_view name) const;
   // A request header by name (case-insensitive); empty when absent.
   std::string_view Get(std::string_view header) const;
+  // The address of the client's end of the connection ("127.0.0.2"); behind
+  // a proxy, the proxy's.
+  std::string_view PeerAddress() const;
   std::string_view Body() const { return body_; }
 
   void Status(int code) { response_->status = code; }

@@ -13,6 +13,9 @@ class Exchange {
  public:
   // A request header by name (case-insensitive); empty when absent.
   virtual std::string_view Header(std::string_view name) const = 0;
+  // The address of the connection's other end, as text ("127.0.0.2"); empty
+  // when it cannot be told.
+  virtual std::string_view PeerAddress() const = 0;
   virtual void RunBlocking(void (*fn)(void*), void* arg) = 0;
   virtual void RunAsync(void (*start)(void*, context::Wake), void* arg) = 0;
 

@@ -74,6 +74,15 @@ std::string_view Session::Header(std::string_view name) const {
   return ToView(it->value());
 }
 
+std::string_view Session::PeerAddress() const {
+  if (peer_address_.empty()) {
+    beast::error_code ec;
+    const tcp::endpoint peer = socket_.remote_endpoint(ec);
+    if (!ec) peer_address_ = peer.address().to_string();
+  }
+  return peer_address_;
+}
+
 // The head is built into a buffer the connection keeps, and goes out with
 // the body in one gather write.
 bool Session::Write(bool keep_alive, bool head, unsigned version) {

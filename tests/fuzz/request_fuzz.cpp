@@ -42,6 +42,7 @@ class FuzzExchange final : public http::Exchange {
     auto it = request_.find(boost::beast::string_view(name.data(), name.size()));
     return it == request_.end() ? std::string_view() : ToView(it->value());
   }
+  std::string_view PeerAddress() const override { return "127.0.0.1"; }
   void RunBlocking(void (*fn)(void*), void* arg) override { fn(arg); }
   void RunAsync(void (*start)(void*, context::Wake), void* arg) override { context::WaitBlocking(start, arg); }
 

@@ -3,18 +3,34 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
+#include <vector>
 
 #include "internal/site.h"
 #include "internal/services/env/command_line.h"
 #include "lib/files/unique_fd.h"
+#include "lib/strings/int64.h"
 #include "lib/strings/trim.h"
 
 namespace env {
 namespace {
+
+// The words of a list separated by commas, spaces or both.
+std::vector<std::string> Words(std::string_view text) {
+  std::vector<std::string> words;
+  while (!text.empty()) {
+    const size_t end = text.find_first_of(", \t");
+    if (end != 0) words.emplace_back(text.substr(0, end));
+    if (end == std::string_view::npos) break;
+    text.remove_prefix(end + 1);
+  }
+  return words;
+}
 
 // The settings record, read-only once Init has returned.
 class env final : public interfaces::IEnv {
@@ -38,6 +54,8 @@ class env final : public interfaces::IEnv {
   bool IsCacheSyncEnabled() const override { return cacheSync; }
   bool IsHttpCachingEnabled() const override { return httpCaching; }
   const std::string& GetMediaDir() const override { return mediaDir; }
+  int GetLoginFailuresPerMinute() const override { return loginFailuresPerMinute; }
+  const std::vector<std::string>& GetTrustedProxies() const override { return trustedProxies; }
 
   // Stores one KEY=VALUE pair; unknown keys are ignored.
   void set(std::string_view key, std::string_view value) {
@@ -62,6 +80,10 @@ class env final : public interfaces::IEnv {
     while (!siteURL.empty() && siteURL.back() == '/') siteURL.pop_back();
     if (siteURL.empty()) siteURL = "https://" + std::string(site::kSiteDomain);
     if (mediaDir.empty()) mediaDir = kDefaultMediaDir;
+    // Anything but a number from 0 up keeps the default limit on guessing.
+    std::optional<int64_t> failures = strings::ParseInt64(strings::TrimSpace(loginFailuresText));
+    if (failures && *failures >= 0) loginFailuresPerMinute = static_cast<int>(std::min<int64_t>(*failures, 1000000));
+    trustedProxies = Words(trustedProxiesText);
   }
 
  private:
@@ -74,7 +96,11 @@ class env final : public interfaces::IEnv {
   bool cacheSync = false;
   bool httpCaching = false;
   std::string mediaDir;
+  std::string loginFailuresText, trustedProxiesText;
+  int loginFailuresPerMinute = kDefaultLoginFailuresPerMinute;
+  std::vector<std::string> trustedProxies;
 
+  static constexpr int kDefaultLoginFailuresPerMinute = 30;
   static constexpr const char* kDefaultMediaDir = "../../web/media";
 
   // Flags are on when their value is exactly "true".
@@ -98,6 +124,7 @@ class env final : public interfaces::IEnv {
       {"STATIC_VERSION", &env::staticVersion}, {"ADMIN_EMAIL", &env::adminEmail},
       {"ADMIN_USER", &env::adminUser},       {"ADMIN_PASSWORD", &env::adminPassword},
       {"SITE_URL", &env::siteURL},           {"MEDIA_DIR", &env::mediaDir},
+      {"LOGIN_FAILURES_PER_MINUTE", &env::loginFailuresText}, {"TRUSTED_PROXIES", &env::trustedProxiesText},
   };
 };
 

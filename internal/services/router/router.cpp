@@ -12,7 +12,7 @@
 #include "internal/services/handler/sitemap/sitemap.h"
 #include "internal/services/handler/tag/tag.h"
 #include "internal/services/handler/xml_documents.h"
-#include "lib/http/basic_auth.h"
+#include "internal/services/login_guard/login_guard.h"
 #include "lib/http/context.h"
 #include "lib/http/private_pages.h"
 #include "lib/http/same_origin.h"
@@ -58,8 +58,11 @@ void ApplyRoutes(const interfaces::IApp& app) {
 
   // First, so that the password's refusal carries them too.
   server.MakeGroup("/admin", http::PrivatePages());
-  http::Server::Group admin =
-      server.MakeGroup("/admin", http::BasicAuth({.users = {{user, password}}, .realm = "Restricted"}));
+  http::Server::Group admin = server.MakeGroup(
+      "/admin", login_guard::Guard({.auth = {.users = {{user, password}}, .realm = "Restricted"},
+                                    .failures_per_minute = env.GetLoginFailuresPerMinute(),
+                                    .trusted_proxies = env.GetTrustedProxies(),
+                                    .clock = app.GetClock()}));
   // Behind the password: changes only from the blog's own pages.
   server.MakeGroup("/admin", http::SameOrigin(kCrossSiteRefused));
   admin.Get("/metrics", metrics::MetricsPage(MetricsDashboard()));

@@ -37,6 +37,8 @@ class Session final : public Exchange {
   bool Parks() const { return parks_; }
 
   std::string_view Header(std::string_view name) const override;
+  // Asked for only by the requests that need it, then kept.
+  std::string_view PeerAddress() const override;
 
   // Runs `fn` on the blocking threads while this connection's coroutine
   // waits; the I/O thread serves other connections meanwhile.
@@ -70,6 +72,7 @@ class Session final : public Exchange {
   Response response_;
   std::string render_buffer_;
   std::string head_;
+  mutable std::string peer_address_;
 };
 
 }  // namespace http::detail
