@@ -38,6 +38,8 @@ class AdminAccessTest : public apptest::AdminBlogTest {
 };
 
 TEST_F(AdminAccessTest, EveryGuardedPathAsksForCredentialsAndRunsNoStatement) {
+  // Far more wrong credentials than a client may send in a minute.
+  extra_config_.push_back("LOGIN_FAILURES_PER_MINUTE=0");
   StartApp();
   const std::string right = encoding::Base64Encode(std::string(apptest::kAdminUser) + ":" + apptest::kAdminPassword);
   const std::vector<std::string> refused_headers = {

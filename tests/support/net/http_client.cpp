@@ -16,9 +16,18 @@ namespace {
 
 constexpr int kReadTimeoutMs = 20000;
 
-int ConnectTo(uint16_t port) {
+int ConnectTo(uint16_t port, const char* from = nullptr) {
   int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
   if (fd < 0) return -1;
+  if (from != nullptr) {
+    sockaddr_in local{};
+    local.sin_family = AF_INET;
+    if (::inet_pton(AF_INET, from, &local.sin_addr) != 1 ||
+        ::bind(fd, reinterpret_cast<sockaddr*>(&local), sizeof local) != 0) {
+      ::close(fd);
+      return -1;
+    }
+  }
   sockaddr_in addr{};
   addr.sin_family = AF_INET;
   addr.sin_port = htons(port);
@@ -51,6 +60,8 @@ bool Response::HasHeader(std::string_view name) const {
 }
 
 Connection::Connection(uint16_t port) : fd_(ConnectTo(port)) {}
+
+Connection::Connection(uint16_t port, const char* from) : fd_(ConnectTo(port, from)) {}
 
 Connection::~Connection() {
   if (fd_ >= 0) ::close(fd_);

@@ -23,6 +23,8 @@ struct Response {
 class Connection {
  public:
   explicit Connection(uint16_t port);
+  // From another loopback address ("127.0.0.2"): to the server, another client.
+  Connection(uint16_t port, const char* from);
   ~Connection();
   Connection(const Connection&) = delete;
   Connection& operator=(const Connection&) = delete;

@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <string>
+#include <vector>
 
 #include "internal/services/env/command_line.h"
 
@@ -178,6 +180,29 @@ TEST(EnvParse, MediaDirDefaultsToTheStaticMediaFolder) {
   };
   for (const LineCase& c : cases) {
     EXPECT_EQ(Parse(c.text)->GetMediaDir(), c.value) << c.text;
+  }
+}
+
+TEST(EnvParse, LoginFailuresDefaultToThirtyAndTrustedProxiesToNone) {
+  const struct {
+    const char* text;
+    int failures;
+    std::vector<std::string> proxies;
+  } cases[] = {
+      {"", 30, {}},
+      {"LOGIN_FAILURES_PER_MINUTE=\nTRUSTED_PROXIES=", 30, {}},
+      {"LOGIN_FAILURES_PER_MINUTE=0", 0, {}},
+      {"LOGIN_FAILURES_PER_MINUTE=5 ", 5, {}},
+      // Anything that is not a count keeps the limit on.
+      {"LOGIN_FAILURES_PER_MINUTE=-1", 30, {}},
+      {"LOGIN_FAILURES_PER_MINUTE=many", 30, {}},
+      {"TRUSTED_PROXIES=127.0.0.1", 30, {"127.0.0.1"}},
+      {"TRUSTED_PROXIES=127.0.0.1, 10.0.0.2 10.0.0.3,", 30, {"127.0.0.1", "10.0.0.2", "10.0.0.3"}},
+  };
+  for (const auto& c : cases) {
+    auto settings = Parse(c.text);
+    EXPECT_EQ(settings->GetLoginFailuresPerMinute(), c.failures) << c.text;
+    EXPECT_EQ(settings->GetTrustedProxies(), c.proxies) << c.text;
   }
 }
 

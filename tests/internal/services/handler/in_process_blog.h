@@ -9,6 +9,8 @@
 #include <memory>
 #include <string>
 #include <thread>
+#include <utility>
+#include <vector>
 
 #include "internal/interfaces/app.h"
 #include "internal/interfaces/article_repository.h"
@@ -46,12 +48,13 @@ class InProcessBlog final : public interfaces::IApp {
  public:
   // `cache_bytes` bounds the page cache; 0 keeps nothing, so every request
   // builds and renders its page afresh. With `admin`, the administration
-  // area is there for kAdminUser and kAdminPassword.
+  // area is there for kAdminUser and kAdminPassword. `extra` are more
+  // KEY=VALUE settings.
   static constexpr const char* kAdminUser = "author";
   static constexpr const char* kAdminPassword = "in-process";
-  static errors::Result<std::unique_ptr<InProcessBlog>> Start(const testdb::Database& database, interfaces::Clock clock,
-                                                              std::size_t cache_bytes = cache::kDefaultMaxBytes,
-                                                              bool admin = false) {
+  static errors::Result<std::unique_ptr<InProcessBlog>> Start(
+      const testdb::Database& database, interfaces::Clock clock, std::size_t cache_bytes = cache::kDefaultMaxBytes,
+      bool admin = false, const std::vector<std::pair<std::string, std::string>>& extra = {}) {
     std::unique_ptr<InProcessBlog> blog(new InProcessBlog());
     const testdb::Server& server = database.GetServer();
     testenv::Settings keys;
@@ -62,6 +65,7 @@ class InProcessBlog final : public interfaces::IApp {
         .Set("DB_NAME", database.Name())
         .Set("SITE_URL", "http://blog.test");
     if (admin) keys.Set("ADMIN_USER", kAdminUser).Set("ADMIN_PASSWORD", kAdminPassword);
+    for (const auto& [key, value] : extra) keys.Set(key, value);
     blog->env_ = keys.Read();
     blog->clock_ = std::move(clock);
     auto db = db::Init(*blog->env_);
