@@ -27,7 +27,9 @@ errors::Result<std::unique_ptr<BlogPair>> BlogPair::Start(std::vector<std::strin
     config = testnet::DatabaseConfig(pair->database_->Name());
     config.insert(config.end(), {"APP_PORT=" + std::to_string(pair->ports_[i]), "STATIC_VERSION=7",
                                  "SITE_URL=https://localhost", std::string("ADMIN_USER=") + kAdminUser,
-                                 std::string("ADMIN_PASSWORD=") + kAdminPassword});
+                                 std::string("ADMIN_PASSWORD=") + kAdminPassword,
+                                 // As deploy/ sets it: nginx on this machine names the client.
+                                 "TRUSTED_PROXIES=127.0.0.1"});
     config.insert(config.end(), extra_config.begin(), extra_config.end());
     pair->Spawn(i);
   }

@@ -19,7 +19,8 @@ inline constexpr const char* kAdminPassword = "long-enough-to-take-years";
 std::string RepoFile(const std::string& path);
 
 // Two blog processes on one fresh database holding the demo content, alike
-// but for their ports, with the administration area and no mail. An
+// but for their ports, with the administration area, TRUSTED_PROXIES set
+// to 127.0.0.1 as deploy/ sets it, and no mail. An
 // instance is stopped the way a crash or systemd stops it: at once.
 class BlogPair {
  public:

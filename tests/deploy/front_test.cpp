@@ -1,7 +1,8 @@
 // The shipped nginx front in front of two blog instances: pages over HTTPS,
 // compressed when asked, with the security headers; plain HTTP redirected
 // except for certbot's challenges; admin posts from the site accepted and
-// cross-site ones refused; password guessing cut short.
+// cross-site ones refused (the administration area's own limits are in
+// admin_front_test.cpp).
 #include <gtest/gtest.h>
 
 #include <string>
@@ -157,23 +158,6 @@ TEST_F(FrontTest, PassesTheAdminAreasOwnHeadersThroughOnce) {
     }
     ExpectSecurityHeaders(answer, "/admin");
   }
-}
-
-TEST_F(FrontTest, CutsWrongPasswordsPastTheBurstWithTooManyRequests) {
-  const std::vector<std::string> urls(30, client_->Url("/admin"));
-  const std::vector<int> statuses = client_->Statuses(urls, Credentials("guess"));
-  ASSERT_EQ(statuses.size(), 30u);
-  for (size_t i = 0; i < 20; ++i) EXPECT_EQ(statuses[i], 401) << "request " << i + 1;
-  for (int status : statuses) EXPECT_TRUE(status == 401 || status == 429) << status;
-  EXPECT_EQ(statuses[29], 429) << "the 30th wrong password within a minute";
-
-  // Per address, whatever the path's case or the password: the blog guards
-  // /ADMIN too. Readers are not limited.
-  EXPECT_EQ(client_->Get("/ADMIN/tag", Credentials("guess")).status, 429);
-  const Answer limited = client_->Get("/admin", Credentials());
-  EXPECT_EQ(limited.status, 429);
-  ExpectSecurityHeaders(limited, "429");
-  EXPECT_EQ(client_->Get("/").status, 200);
 }
 
 }  // namespace
