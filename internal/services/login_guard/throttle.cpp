@@ -5,12 +5,14 @@
 namespace login_guard {
 
 std::time_t Throttle::LockedFor(std::string_view client, std::time_t now) const {
+  client = client.substr(0, kMaxClientName);
   auto found = clients_.find(client);
   if (found == clients_.end()) return 0;
   return std::max<std::time_t>(0, found->second->locked_until - now);
 }
 
 std::time_t Throttle::Fail(std::string_view client, std::time_t now) {
+  client = client.substr(0, kMaxClientName);
   auto found = clients_.find(client);
   if (found == clients_.end()) {
     if (clients_.size() >= max_clients_ && !order_.empty()) {

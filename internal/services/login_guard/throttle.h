@@ -13,6 +13,9 @@ namespace login_guard {
 // How many clients the throttle remembers; past that the one heard from
 // least recently is forgotten.
 inline constexpr size_t kMaxClients = 10000;
+// Longer names of a client (an address is at most 45 bytes) are told apart
+// by their start, so that each remembered client costs a bounded amount.
+inline constexpr size_t kMaxClientName = 64;
 // A first lockout lasts until the minute of the failures is over; each
 // further one within a day of the last twice as long, up to an hour.
 inline constexpr std::time_t kFailureWindow = 60;

@@ -65,6 +65,15 @@ TEST(Throttle, EachFurtherLockoutWithinADayLastsTwiceAsLongUpToAnHour) {
   EXPECT_EQ(FailTimes(throttle, "a", kLimit + 1, t), 120);
 }
 
+TEST(Throttle, NamesLongerThanItsBoundAreToldApartByTheirStart) {
+  Throttle throttle(1);
+  const std::string start(kMaxClientName, 'x');
+  EXPECT_EQ(throttle.Fail(start + "a", 10), 0);
+  EXPECT_EQ(throttle.Fail(start + "b", 10), 60);
+  EXPECT_EQ(throttle.LockedFor(start, 10), 60);
+  EXPECT_EQ(throttle.LockedFor(start.substr(1), 10), 0);
+}
+
 TEST(Throttle, ALimitOfOneLocksOutAtTheSecondFailure) {
   Throttle throttle(1);
   EXPECT_EQ(throttle.Fail("a", 10), 0);
