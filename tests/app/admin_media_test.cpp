@@ -238,8 +238,10 @@ TEST_F(AdminMediaTest, DeletingAsksFirstThenRemovesThePicture) {
                                               "ba7816bf8f01cfea414140de5dae2223.gif",
                                               "ba7816bf8f01cfea414140de5dae2223.svg"};
   for (const std::string& bad : bad_names) {
-    EXPECT_EQ(AdminGet("/admin/media/delete/" + bad).status, 404) << bad;
-    EXPECT_EQ(AdminPost("/admin/media/delete/" + bad, {}).status, 404) << bad;
+    // A dot segment is refused before any route.
+    const int status = bad.starts_with("../") ? 400 : 404;
+    EXPECT_EQ(AdminGet("/admin/media/delete/" + bad).status, status) << bad;
+    EXPECT_EQ(AdminPost("/admin/media/delete/" + bad, {}).status, status) << bad;
   }
 
   testnet::Response deleted = AdminPost("/admin/media/delete/" + name, {});

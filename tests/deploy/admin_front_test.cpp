@@ -5,6 +5,7 @@
 // admin's look.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <functional>
 #include <string>
@@ -150,18 +151,14 @@ TEST_F(AdminFrontTest, TheFrontsOwnRefusalsAreRussianPagesThatSendTheAuthorToThe
     EXPECT_TRUE(Contains(answer.body, "href=\"/admin\""));
     EXPECT_EQ(answer.Header("Retry-After"), "");
   };
-  // A flood with the right password, which the blog never counts: past the
-  // front's burst of 40 (and one), the front refuses.
-  const std::vector<std::string> urls(60, client_->Url("/admin/tag"));
-  const std::vector<int> statuses = client_->Statuses(urls, From("127.0.0.4", Credentials()));
-  for (size_t i = 0; i < 41; ++i) EXPECT_EQ(statuses[i], 200) << "request " << i + 1;
-  EXPECT_EQ(statuses.back(), 429);
-  // The front lets one more through every 200 ms: the first it refuses again.
-  Answer refused;
-  for (int i = 0; i < 10 && refused.status != 429; ++i) {
-    refused = client_->Get("/admin/tag", From("127.0.0.4", Credentials()));
-  }
-  expect_page(refused, 429, "Слишком много запросов");
+  // A flood with the right password, which the blog never counts, over one
+  // connection: past the front's burst of 40 (and one), the front refuses.
+  const std::vector<std::string> urls(100, client_->Url("/admin/tag"));
+  const std::vector<Answer> flood = client_->Answers(urls, From("127.0.0.4", Credentials()));
+  for (size_t i = 0; i < 41; ++i) EXPECT_EQ(flood[i].status, 200) << "request " << i + 1;
+  const auto refused = std::find_if(flood.begin(), flood.end(), [](const Answer& a) { return a.status != 200; });
+  ASSERT_NE(refused, flood.end()) << "the front never refused";
+  expect_page(*refused, 429, "Слишком много запросов");
   EXPECT_EQ(client_->Get("/admin/tag", From("127.0.0.5", Credentials())).status, 200) << "another client";
   // The pages themselves are not served from outside.
   EXPECT_EQ(client_->Get("/_front/admin-429.html").status, 404);

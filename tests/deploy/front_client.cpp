@@ -2,6 +2,7 @@
 
 #include <strings.h>
 
+#include <algorithm>
 #include <sstream>
 
 #include "tests/deploy/command.h"
@@ -102,6 +103,36 @@ std::vector<int> FrontClient::Statuses(const std::vector<std::string>& urls, con
   // A request curl never got to counts as failed too.
   statuses.resize(urls.size(), 0);
   return statuses;
+}
+
+std::vector<Answer> FrontClient::Answers(const std::vector<std::string>& urls,
+                                         const std::vector<std::string>& args) const {
+  // After each body, on a line of its own: the mark, the status and the two headers.
+  const std::string mark = "\n@@answer@@ ";
+  std::vector<std::string> request = args;
+  request.insert(request.end(), {"-w", mark + "%{http_code}|%header{content-type}|%header{retry-after}\\n"});
+  request.insert(request.end(), urls.begin(), urls.end());
+  const CommandResult run = RunCommand(Curl(request), 60000);
+  std::vector<Answer> answers;
+  size_t at = 0;
+  for (size_t found; (found = run.out.find(mark, at)) != std::string::npos;) {
+    Answer answer;
+    answer.body = run.out.substr(at, found - at);
+    const size_t start = found + mark.size();
+    const size_t end = std::min(run.out.find('\n', start), run.out.size());
+    std::istringstream fields(run.out.substr(start, end - start));
+    std::string status, type, retry;
+    std::getline(fields, status, '|');
+    std::getline(fields, type, '|');
+    std::getline(fields, retry);
+    answer.status = std::atoi(status.c_str());
+    if (!type.empty()) answer.headers.emplace_back("content-type", type);
+    if (!retry.empty()) answer.headers.emplace_back("retry-after", retry);
+    answers.push_back(std::move(answer));
+    at = end + 1;
+  }
+  answers.resize(urls.size());
+  return answers;
 }
 
 }  // namespace deploytest

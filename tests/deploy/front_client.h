@@ -40,6 +40,9 @@ class FrontClient {
   // The statuses of GETs of `urls`, one after another over one connection
   // where it stays open; 0 for a request that got no answer.
   std::vector<int> Statuses(const std::vector<std::string>& urls, const std::vector<std::string>& args = {}) const;
+  // The same, with each answer's body and its Content-Type and Retry-After
+  // headers (the only headers kept).
+  std::vector<Answer> Answers(const std::vector<std::string>& urls, const std::vector<std::string>& args = {}) const;
 
  private:
   std::vector<std::string> Curl(const std::vector<std::string>& args) const;
