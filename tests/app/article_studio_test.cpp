@@ -290,42 +290,56 @@ TEST_F(ArticleStudioTest, PreviewPostsFromAnotherSiteAreRefused) {
   EXPECT_FALSE(Has(refused, kBanner));
 }
 
-// A text whose tags do not balance is stored as written, and the form says
-// which tag is left open and where: on the edit page, after an add, and on
-// the form an edit stays on.
+// A text whose tags do not balance is stored as written, and saved as any
+// valid text is: back to the list, whose notice says which tag is left open
+// and where, as the edit page does when opened and the form an edit stays on.
 TEST_F(ArticleStudioTest, TheFormWarnsOfTagsLeftOpenAndStoresTheTextAsWritten) {
   StartApp();
   const std::string open = "<p>один</p>\n<p>два</p>\n<div class=\"note\">\n<p>три</p>";
   const std::string warning = "Не закрыт тег &lt;div&gt;, строка 3";
+  // The list the save led to, with the mark the save left.
+  auto list_after = [&](const testnet::Response& saved) {
+    EXPECT_EQ(saved.status, 302);
+    EXPECT_EQ(saved.Header("Location"), "/admin");
+    const std::string cookie = saved.Header("Set-Cookie").substr(0, saved.Header("Set-Cookie").find(';'));
+    EXPECT_FALSE(cookie.empty());
+    testnet::Response list = AdminGet("/admin", {"Cookie: " + cookie});
+    EXPECT_EQ(list.status, 200);
+    return list;
+  };
 
   testnet::Response added = AdminPost("/admin/article/add", Article("open-div", open));
-  ASSERT_EQ(added.status, 302);
   const std::string id = Scalar("SELECT id FROM article WHERE url = 'open-div'");
-  EXPECT_EQ(added.Header("Location"), "/admin/article/edit/" + id);
   EXPECT_EQ(Scalar("SELECT text FROM article WHERE id = " + id), open);
+  testnet::Response list = list_after(added);
+  EXPECT_TRUE(Has(list, "data-saved-id=\"" + id + "\">Статья сохранена. " + warning + "</p>")) << list.body;
 
-  // The edit page the add leads to: the warning, and the saved notice once.
-  const std::string cookie = added.Header("Set-Cookie").substr(0, added.Header("Set-Cookie").find(';'));
-  testnet::Response edit = AdminGet("/admin/article/edit/" + id, {"Cookie: " + cookie});
+  // The edit page says it when opened, the saved notice not again.
+  testnet::Response edit = AdminGet("/admin/article/edit/" + id);
   ASSERT_EQ(edit.status, 200);
   EXPECT_TRUE(Has(edit, warning)) << edit.body;
-  EXPECT_TRUE(Has(edit, "data-saved=\"article\""));
   EXPECT_TRUE(Has(edit, "aria-describedby=\"text-warnings\""));
-  EXPECT_FALSE(Has(AdminGet("/admin/article/edit/" + id), "data-saved=\"article\""));
+  EXPECT_FALSE(Has(edit, "data-saved=\"article\""));
   EXPECT_FALSE(Has(AdminGet("/admin/article/edit/1"), "text-warnings")) << "a balanced text has no warning";
 
-  // Saving an edit that still leaves it open stays on the form.
+  // An edit that still leaves a tag open goes back to the list too.
   const std::string still_open = "<div>\n<section>\n</div>";
-  testnet::Response saved = AdminPost("/admin/article/edit/" + id, Article("open-div", still_open));
-  ASSERT_EQ(saved.status, 200);
+  list = list_after(AdminPost("/admin/article/edit/" + id, Article("open-div", still_open)));
   EXPECT_EQ(Scalar("SELECT text FROM article WHERE id = " + id), still_open);
-  EXPECT_TRUE(Has(saved, "data-saved=\"article\""));
-  EXPECT_TRUE(Has(saved, "Не закрыт тег &lt;section&gt;, строка 2")) << saved.body;
+  EXPECT_TRUE(Has(list, "Статья сохранена. Не закрыт тег &lt;section&gt;, строка 2</p>")) << list.body;
 
-  // Closed, it goes back to the list as any save does.
-  testnet::Response closed = AdminPost("/admin/article/edit/" + id, Article("open-div", "<div>\n</div>"));
-  EXPECT_EQ(closed.status, 302);
-  EXPECT_EQ(closed.Header("Location"), "/admin");
+  // The action that stays on the form saves and shows the warning there.
+  FormFields apply = Article("open-div", open);
+  apply.emplace_back("action", "apply");
+  testnet::Response stayed = AdminPost("/admin/article/edit/" + id, apply);
+  ASSERT_EQ(stayed.status, 200);
+  EXPECT_EQ(Scalar("SELECT text FROM article WHERE id = " + id), open);
+  EXPECT_TRUE(Has(stayed, "data-saved=\"article\""));
+  EXPECT_TRUE(Has(stayed, warning)) << stayed.body;
+
+  // Closed, the notice says the save alone.
+  list = list_after(AdminPost("/admin/article/edit/" + id, Article("open-div", "<div>\n</div>")));
+  EXPECT_TRUE(Has(list, "data-saved-id=\"" + id + "\">Статья сохранена</p>")) << list.body;
 
   // Readers get the text closed at its end, the footer outside the article.
   ASSERT_TRUE(database_->Exec("UPDATE article SET text = '<div><p>открыт' WHERE id = " + id).has_value());
