@@ -281,6 +281,25 @@ TEST_F(ArticleStudioTest, PreviewOfPostedFieldsStoresNothingAndFlushesNothing) {
   EXPECT_EQ(app_->Stderr(), "");
 }
 
+// The author's text passes into the preview as written, scripts and all;
+// the answer's policy lets none of them run on the administration's origin.
+TEST_F(ArticleStudioTest, PreviewsRunNoScriptOfTheText) {
+  const std::string hostile = "<p>x</p><script>document.title = 1</script><img src=\"/none\" onerror=\"alert(1)\">";
+  ASSERT_TRUE(database_->Exec("UPDATE article SET text = '" + hostile + "' WHERE id = 1").has_value());
+  StartApp();
+  FormFields fields = Article("unsaved", hostile);
+  for (testnet::Response preview : {AdminGet("/admin/article/preview/1"), AdminPost("/admin/article/preview/0", fields)}) {
+    ASSERT_EQ(preview.status, 200) << preview.body;
+    EXPECT_TRUE(Has(preview, "<script>document.title = 1</script>")) << "the text is shown as written";
+    std::vector<std::string> policies;
+    for (const auto& [name, value] : preview.headers) {
+      if (name == "Content-Security-Policy") policies.push_back(value);
+    }
+    // Each policy is enforced: the preview's and the one of every private page.
+    EXPECT_EQ(policies, (std::vector<std::string>{"frame-ancestors 'none'", "script-src 'none'; object-src 'none'"}));
+  }
+}
+
 // The preview posts pass the same guard as every administration post.
 TEST_F(ArticleStudioTest, PreviewPostsFromAnotherSiteAreRefused) {
   StartApp();
