@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -132,10 +133,12 @@ TEST_F(ArticleStudioTest, AScheduledArticleIsPublishedAtItsMomentAndNotBefore) {
   EXPECT_TRUE(Has(refused, "aria-invalid=\"true\" aria-describedby=\"publish_clock-error\""));
   EXPECT_EQ(Scalar("SELECT COUNT(*) FROM article WHERE url = 'bad-time'"), "0");
 
-  // Two seconds ahead, by the database's clock.
+  // Two seconds ahead, by the database's clock, set behind the blog: it
+  // reads the schedule again after the next change.
   ASSERT_TRUE(database_->Exec("UPDATE article_schedule SET publish_at = NOW() + INTERVAL 2 SECOND "
                               "WHERE article_id = " + id)
                   .has_value());
+  ASSERT_EQ(AdminPost("/admin/tag/add", {{"tag", "Сброс"}, {"url", "reset"}}).status, 302);
   const std::string moment = Scalar("SELECT publish_at FROM article_schedule WHERE article_id = " + id);
   while (Scalar("SELECT NOW() < '" + moment + "'") == "1") {
     EXPECT_FALSE(Has(Page("/"), "/article/later")) << "published before its moment";
@@ -149,6 +152,55 @@ TEST_F(ArticleStudioTest, AScheduledArticleIsPublishedAtItsMomentAndNotBefore) {
   EXPECT_LE(late, milliseconds(1000)) << "on the main page " << late.count() << " ms after its moment";
   EXPECT_EQ(Scalar("SELECT is_active FROM article WHERE id = " + id), "1");
   EXPECT_EQ(Scalar("SELECT COUNT(*) FROM article_schedule"), "0");
+}
+
+// Everything the blog's own connections ran while `work` ran, as "command:
+// statement", from the general query log; the test's own connection is
+// left out.
+std::vector<std::string> AllStatementsDuring(testdb::Database& database, const std::function<void()>& work) {
+  EXPECT_TRUE(database.Exec("SET GLOBAL log_output = 'TABLE'; TRUNCATE TABLE mysql.general_log; "
+                            "SET GLOBAL general_log = 1").has_value());
+  work();
+  auto rows = database.Query(
+      "SELECT CONCAT(command_type, ': ', CONVERT(argument USING utf8mb4)) FROM mysql.general_log "
+      "WHERE thread_id <> CONNECTION_ID() ORDER BY event_time");
+  EXPECT_TRUE(database.Exec("SET GLOBAL general_log = 0; TRUNCATE TABLE mysql.general_log").has_value());
+  std::vector<std::string> statements;
+  EXPECT_TRUE(rows.has_value()) << rows.error().Message();
+  if (rows) {
+    for (const auto& row : *rows) statements.push_back(row[0].value_or(""));
+  }
+  return statements;
+}
+
+// With the schedule table and an article scheduled years ahead, a blog that
+// nobody asks sends nothing to the database; a change makes it read the
+// next moment once.
+TEST_F(ArticleStudioTest, AnIdleBlogSendsNoStatementForItsSchedule) {
+  WithTables();
+  ASSERT_TRUE(database_->Exec("INSERT INTO article (id, url, publish_time, title, text, is_active) VALUES "
+                              "(5, 'later', '2031-03-01 07:30:00', 'Позже', '<p>x</p>', 0);"
+                              "INSERT INTO article_schedule (article_id, publish_at) VALUES (5, '2031-03-01 07:30:00')")
+                  .has_value());
+  StartApp();
+  std::this_thread::sleep_for(milliseconds(500));  // past the first read at start-up
+  std::vector<std::string> idle =
+      AllStatementsDuring(*database_, [] { std::this_thread::sleep_for(std::chrono::seconds(5)); });
+  EXPECT_EQ(idle, std::vector<std::string>{});
+
+  std::vector<std::string> changed = AllStatementsDuring(*database_, [&] {
+    ASSERT_EQ(AdminPost("/admin/tag/add", {{"tag", "Сброс"}, {"url", "reset"}}).status, 302);
+    std::this_thread::sleep_for(milliseconds(2500));
+  });
+  const std::string read_next =
+      "Execute: SELECT MIN(publish_at), TIMESTAMPDIFF(MICROSECOND, NOW(6), MIN(publish_at)) DIV 1000 FROM "
+      "article_schedule";
+  EXPECT_EQ(std::count(changed.begin(), changed.end(), read_next), 1);
+  EXPECT_EQ(std::count_if(changed.begin(), changed.end(),
+                          [](const std::string& s) { return s.find("article_schedule") != std::string::npos; }),
+            1)
+      << "the change itself does not touch the schedule";
+  EXPECT_EQ(app_->Stderr(), "");
 }
 
 // What fell due while the blog was down is published at start-up; with two

@@ -134,6 +134,33 @@ TEST_F(CacheSyncTest, APictureUploadedOrDeletedThroughOneProcessResizesThePagesO
   EXPECT_EQ(second_->Stderr(), "");
 }
 
+// A moment set through one process is kept by the other, which learns of it
+// from the moved generation: here the first is gone before the moment.
+TEST_F(CacheSyncTest, AMomentSetThroughOneProcessIsKeptByTheOther) {
+  ASSERT_TRUE(database_->Exec(RepoFile("sql/cache_sync.sql")).has_value());
+  ASSERT_TRUE(database_->Exec(RepoFile("sql/article_schedule.sql")).has_value());
+  ASSERT_TRUE(database_->Exec("INSERT INTO article (id, url, publish_time, title, text, is_active) "
+                              "VALUES (7, 'later', '2031-03-01 09:00:00', 'Позже', '<p>x</p>', 0)")
+                  .has_value());
+  extra_config_.push_back("CACHE_SYNC=true");
+  StartApp();
+  StartSecond();
+  // Set with the database's clock, as a save would, and told by a change
+  // through the first process.
+  ASSERT_TRUE(database_->Exec("INSERT INTO article_schedule (article_id, publish_at) "
+                              "VALUES (7, NOW() + INTERVAL 4 SECOND)")
+                  .has_value());
+  ASSERT_EQ(RenameTag("Go 1").status, 302);
+  app_.reset();
+  auto seen = SeenOnSecond("/article/later", milliseconds(8000), "/");
+  ASSERT_TRUE(seen.has_value()) << second_->Stderr();
+  EXPECT_EQ(database_->Scalar("SELECT CONCAT(a.is_active, '|', (SELECT COUNT(*) FROM article_schedule)) "
+                              "FROM article a WHERE a.id = 7")
+                ->value_or(""),
+            "1|0");
+  EXPECT_EQ(second_->Stderr(), "");
+}
+
 // Off, or without its table: a change is seen only by the process that made
 // it, until the other's cache is emptied otherwise; with the setting off no
 // statement reaches the database while nobody asks.
