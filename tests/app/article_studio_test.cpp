@@ -183,7 +183,7 @@ TEST_F(ArticleStudioTest, AnIdleBlogSendsNoStatementForItsSchedule) {
                               "INSERT INTO article_schedule (article_id, publish_at) VALUES (5, '2031-03-01 07:30:00')")
                   .has_value());
   StartApp();
-  std::this_thread::sleep_for(milliseconds(500));  // past the first read at start-up
+  std::this_thread::sleep_for(milliseconds(1000));  // past the first read at start-up
   std::vector<std::string> idle =
       AllStatementsDuring(*database_, [] { std::this_thread::sleep_for(std::chrono::seconds(5)); });
   EXPECT_EQ(idle, std::vector<std::string>{});

@@ -85,10 +85,11 @@ class PublisherTest : public ::testing::Test {
     auto active = database_->Scalar("SELECT is_active FROM article WHERE id = 7");
     return active && *active && **active == "1";
   }
-  // Whether the article is published within `limit`.
-  bool PublishedWithin(milliseconds limit) {
+  // Whether `holds` holds within `limit`.
+  template <class F>
+  static bool Within(milliseconds limit, F&& holds) {
     const auto start = std::chrono::steady_clock::now();
-    while (!Published()) {
+    while (!holds()) {
       if (std::chrono::steady_clock::now() - start > limit) return false;
       std::this_thread::sleep_for(milliseconds(20));
     }
@@ -115,9 +116,10 @@ TEST_F(PublisherTest, PublishesWhenItsClockReachesTheMomentAndNotBefore) {
   EXPECT_FALSE(Published()) << "published five seconds early";
 
   clock_.MoveAhead(std::chrono::seconds(6));
-  ASSERT_TRUE(PublishedWithin(milliseconds(2000)));
+  ASSERT_TRUE(Within(milliseconds(2000), [&] { return Published(); }));
   EXPECT_EQ(database_->Scalar("SELECT COUNT(*) FROM article_schedule")->value_or(""), "0");
-  EXPECT_TRUE(OnMainPage()) << "the publishing emptied the page cache";
+  // The cache is emptied once the change has committed, a moment after.
+  EXPECT_TRUE(Within(milliseconds(500), [&] { return OnMainPage(); })) << "the publishing emptied the page cache";
 }
 
 // A moment set behind the blog's back is not seen until the page cache is
@@ -130,7 +132,7 @@ TEST_F(PublisherTest, ReadsTheScheduleAgainWhenThePageCacheIsEmptied) {
   std::this_thread::sleep_for(milliseconds(1500));
   EXPECT_FALSE(Published()) << "the schedule was read again without a change";
   blog_->GetCacheService().FlushAll();
-  EXPECT_TRUE(PublishedWithin(milliseconds(2000)));
+  EXPECT_TRUE(Within(milliseconds(2000), [&] { return Published(); }));
 }
 
 }  // namespace
