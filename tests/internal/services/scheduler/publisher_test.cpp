@@ -27,7 +27,8 @@ using std::chrono::milliseconds;
 constexpr const char* kSeed = R"sql(
 INSERT INTO article (id, url, publish_time, title, text, is_active) VALUES
  (1, 'first', '2021-03-05 14:30:00', 'Первая', '<p>один</p>', 1),
- (7, 'later', '2031-03-01 09:00:00', 'Позже', '<p>потом</p>', 0);
+ (7, 'later', '2031-03-01 09:00:00', 'Позже', '<p>потом</p>', 0),
+ (8, 'even-later', '2031-03-01 10:00:00', 'Ещё позже', '<p>потом</p>', 0);
 )sql";
 
 // The system clock, moved ahead by what the test says.
@@ -106,7 +107,7 @@ class PublisherTest : public ::testing::Test {
 
 TEST_F(PublisherTest, PublishesWhenItsClockReachesTheMomentAndNotBefore) {
   ASSERT_TRUE(database_->Exec("INSERT INTO article_schedule (article_id, publish_at) "
-                              "VALUES (7, NOW() + INTERVAL 2 HOUR)"));
+                              "VALUES (7, NOW() + INTERVAL 2 HOUR), (8, NOW() + INTERVAL 3 HOUR)"));
   Start();
   ASSERT_FALSE(OnMainPage());  // the main page is cached now
   std::this_thread::sleep_for(milliseconds(1200));
@@ -117,7 +118,12 @@ TEST_F(PublisherTest, PublishesWhenItsClockReachesTheMomentAndNotBefore) {
 
   clock_.MoveAhead(std::chrono::seconds(6));
   ASSERT_TRUE(Within(milliseconds(2000), [&] { return Published(); }));
-  EXPECT_EQ(database_->Scalar("SELECT COUNT(*) FROM article_schedule")->value_or(""), "0");
+  // The later one waits for its own moment.
+  std::this_thread::sleep_for(milliseconds(1200));
+  EXPECT_EQ(database_->Scalar("SELECT CONCAT(is_active, '|', (SELECT GROUP_CONCAT(article_id) FROM article_schedule)) "
+                              "FROM article WHERE id = 8")
+                ->value_or(""),
+            "0|8");
   // The cache is emptied once the change has committed, a moment after.
   EXPECT_TRUE(Within(milliseconds(500), [&] { return OnMainPage(); })) << "the publishing emptied the page cache";
 }
