@@ -18,6 +18,13 @@ struct ArticleSchedule {
   std::string PublishAt;
 };
 
+// The earliest scheduled moment: as stored, and how far ahead of the
+// database's clock it lies (negative when it is overdue).
+struct NextMoment {
+  std::string At;
+  std::chrono::milliseconds Until{0};
+};
+
 // The table article_schedule (sql/article_schedule.sql).
 class IArticleScheduleRepository {
  public:
@@ -30,11 +37,12 @@ class IArticleScheduleRepository {
   // Schedules the article for that moment, or drops its schedule (none).
   virtual errors::Result<> Set(const context::Context& ctx, int64_t articleID,
                                const std::optional<std::string>& publishAt) const = 0;
-  // Publishes every article whose moment has come and drops their
-  // schedules; gives how many. Meant for a change (one transaction).
-  virtual errors::Result<std::size_t> PublishDue(const context::Context& ctx) const = 0;
-  // How long until the next scheduled moment; none when nothing waits.
-  virtual errors::Result<std::optional<std::chrono::milliseconds>> UntilNext(const context::Context& ctx) const = 0;
+  // Publishes every article scheduled for `upTo` ("YYYY-MM-DD HH:MM:SS") or
+  // earlier and drops their schedules; gives how many. Meant for a change
+  // (one transaction).
+  virtual errors::Result<std::size_t> PublishDue(const context::Context& ctx, const std::string& upTo) const = 0;
+  // The next scheduled moment; none when nothing waits.
+  virtual errors::Result<std::optional<NextMoment>> Next(const context::Context& ctx) const = 0;
 };
 
 }  // namespace interfaces

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <ctime>
 #include <functional>
 
@@ -11,6 +12,12 @@ namespace interfaces {
 using Clock = std::function<std::time_t()>;
 
 inline std::time_t SystemTime() { return std::time(nullptr); }
+
+// The same wall clock to the microsecond, for what waits for a moment (the
+// scheduled publishing), so that a test can move it ahead by hours.
+using FineClock = std::function<std::chrono::system_clock::time_point()>;
+
+inline std::chrono::system_clock::time_point SystemTimePoint() { return std::chrono::system_clock::now(); }
 
 // A span of that clock's time, [from, until).
 struct TimeSpan {

@@ -301,7 +301,7 @@ TEST_F(AdminMediaTest, PublicPagesCarryTheUploadedPicturesSize) {
   EXPECT_TRUE(Has(article, "<img class=\"post__image\" src=\"" + address +
                                "\" alt=\"\" fetchpriority=\"high\" width=\"300\" height=\"17\">"));
   testnet::Response theirs = Page("/article/theirs");
-  // The other article's sidebar lists this one (a sidebar leaves out the article being read).
+  // The other article's sidebar lists this one.
   EXPECT_TRUE(Has(theirs, "<img src=\"" + address + "\" alt=\"\" loading=\"lazy\" width=\"300\" height=\"17\">"));
   EXPECT_TRUE(Has(theirs, "<img class=\"post__image\" src=\"/img/articles/go-context.svg\" alt=\"\" "
                           "fetchpriority=\"high\" width=\"800\" height=\"400\">"));

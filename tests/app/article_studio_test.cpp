@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -132,10 +133,12 @@ TEST_F(ArticleStudioTest, AScheduledArticleIsPublishedAtItsMomentAndNotBefore) {
   EXPECT_TRUE(Has(refused, "aria-invalid=\"true\" aria-describedby=\"publish_clock-error\""));
   EXPECT_EQ(Scalar("SELECT COUNT(*) FROM article WHERE url = 'bad-time'"), "0");
 
-  // Two seconds ahead, by the database's clock.
+  // Two seconds ahead, by the database's clock, set behind the blog: it
+  // reads the schedule again after the next change.
   ASSERT_TRUE(database_->Exec("UPDATE article_schedule SET publish_at = NOW() + INTERVAL 2 SECOND "
                               "WHERE article_id = " + id)
                   .has_value());
+  ASSERT_EQ(AdminPost("/admin/tag/add", {{"tag", "Сброс"}, {"url", "reset"}}).status, 302);
   const std::string moment = Scalar("SELECT publish_at FROM article_schedule WHERE article_id = " + id);
   while (Scalar("SELECT NOW() < '" + moment + "'") == "1") {
     EXPECT_FALSE(Has(Page("/"), "/article/later")) << "published before its moment";
@@ -149,6 +152,55 @@ TEST_F(ArticleStudioTest, AScheduledArticleIsPublishedAtItsMomentAndNotBefore) {
   EXPECT_LE(late, milliseconds(1000)) << "on the main page " << late.count() << " ms after its moment";
   EXPECT_EQ(Scalar("SELECT is_active FROM article WHERE id = " + id), "1");
   EXPECT_EQ(Scalar("SELECT COUNT(*) FROM article_schedule"), "0");
+}
+
+// Everything the blog's own connections ran while `work` ran, as "command:
+// statement", from the general query log; the test's own connection is
+// left out.
+std::vector<std::string> AllStatementsDuring(testdb::Database& database, const std::function<void()>& work) {
+  EXPECT_TRUE(database.Exec("SET GLOBAL log_output = 'TABLE'; TRUNCATE TABLE mysql.general_log; "
+                            "SET GLOBAL general_log = 1").has_value());
+  work();
+  auto rows = database.Query(
+      "SELECT CONCAT(command_type, ': ', CONVERT(argument USING utf8mb4)) FROM mysql.general_log "
+      "WHERE thread_id <> CONNECTION_ID() ORDER BY event_time");
+  EXPECT_TRUE(database.Exec("SET GLOBAL general_log = 0; TRUNCATE TABLE mysql.general_log").has_value());
+  std::vector<std::string> statements;
+  EXPECT_TRUE(rows.has_value()) << rows.error().Message();
+  if (rows) {
+    for (const auto& row : *rows) statements.push_back(row[0].value_or(""));
+  }
+  return statements;
+}
+
+// With the schedule table and an article scheduled years ahead, a blog that
+// nobody asks sends nothing to the database; a change makes it read the
+// next moment once.
+TEST_F(ArticleStudioTest, AnIdleBlogSendsNoStatementForItsSchedule) {
+  WithTables();
+  ASSERT_TRUE(database_->Exec("INSERT INTO article (id, url, publish_time, title, text, is_active) VALUES "
+                              "(5, 'later', '2031-03-01 07:30:00', 'Позже', '<p>x</p>', 0);"
+                              "INSERT INTO article_schedule (article_id, publish_at) VALUES (5, '2031-03-01 07:30:00')")
+                  .has_value());
+  StartApp();
+  std::this_thread::sleep_for(milliseconds(1000));  // past the first read at start-up
+  std::vector<std::string> idle =
+      AllStatementsDuring(*database_, [] { std::this_thread::sleep_for(std::chrono::seconds(5)); });
+  EXPECT_EQ(idle, std::vector<std::string>{});
+
+  std::vector<std::string> changed = AllStatementsDuring(*database_, [&] {
+    ASSERT_EQ(AdminPost("/admin/tag/add", {{"tag", "Сброс"}, {"url", "reset"}}).status, 302);
+    std::this_thread::sleep_for(milliseconds(2500));
+  });
+  const std::string read_next =
+      "Execute: SELECT MIN(publish_at), TIMESTAMPDIFF(MICROSECOND, NOW(6), MIN(publish_at)) DIV 1000 FROM "
+      "article_schedule";
+  EXPECT_EQ(std::count(changed.begin(), changed.end(), read_next), 1);
+  EXPECT_EQ(std::count_if(changed.begin(), changed.end(),
+                          [](const std::string& s) { return s.find("article_schedule") != std::string::npos; }),
+            1)
+      << "the change itself does not touch the schedule";
+  EXPECT_EQ(app_->Stderr(), "");
 }
 
 // What fell due while the blog was down is published at start-up; with two
@@ -281,6 +333,25 @@ TEST_F(ArticleStudioTest, PreviewOfPostedFieldsStoresNothingAndFlushesNothing) {
   EXPECT_EQ(app_->Stderr(), "");
 }
 
+// The author's text passes into the preview as written, scripts and all;
+// the answer's policy lets none of them run on the administration's origin.
+TEST_F(ArticleStudioTest, PreviewsRunNoScriptOfTheText) {
+  const std::string hostile = "<p>x</p><script>document.title = 1</script><img src=\"/none\" onerror=\"alert(1)\">";
+  ASSERT_TRUE(database_->Exec("UPDATE article SET text = '" + hostile + "' WHERE id = 1").has_value());
+  StartApp();
+  FormFields fields = Article("unsaved", hostile);
+  for (testnet::Response preview : {AdminGet("/admin/article/preview/1"), AdminPost("/admin/article/preview/0", fields)}) {
+    ASSERT_EQ(preview.status, 200) << preview.body;
+    EXPECT_TRUE(Has(preview, "<script>document.title = 1</script>")) << "the text is shown as written";
+    std::vector<std::string> policies;
+    for (const auto& [name, value] : preview.headers) {
+      if (name == "Content-Security-Policy") policies.push_back(value);
+    }
+    // Each policy is enforced: the preview's and the one of every private page.
+    EXPECT_EQ(policies, (std::vector<std::string>{"frame-ancestors 'none'", "script-src 'none'; object-src 'none'"}));
+  }
+}
+
 // The preview posts pass the same guard as every administration post.
 TEST_F(ArticleStudioTest, PreviewPostsFromAnotherSiteAreRefused) {
   StartApp();
@@ -290,42 +361,56 @@ TEST_F(ArticleStudioTest, PreviewPostsFromAnotherSiteAreRefused) {
   EXPECT_FALSE(Has(refused, kBanner));
 }
 
-// A text whose tags do not balance is stored as written, and the form says
-// which tag is left open and where: on the edit page, after an add, and on
-// the form an edit stays on.
+// A text whose tags do not balance is stored as written, and saved as any
+// valid text is: back to the list, whose notice says which tag is left open
+// and where, as the edit page does when opened and the form an edit stays on.
 TEST_F(ArticleStudioTest, TheFormWarnsOfTagsLeftOpenAndStoresTheTextAsWritten) {
   StartApp();
   const std::string open = "<p>один</p>\n<p>два</p>\n<div class=\"note\">\n<p>три</p>";
   const std::string warning = "Не закрыт тег &lt;div&gt;, строка 3";
+  // The list the save led to, with the mark the save left.
+  auto list_after = [&](const testnet::Response& saved) {
+    EXPECT_EQ(saved.status, 302);
+    EXPECT_EQ(saved.Header("Location"), "/admin");
+    const std::string cookie = saved.Header("Set-Cookie").substr(0, saved.Header("Set-Cookie").find(';'));
+    EXPECT_FALSE(cookie.empty());
+    testnet::Response list = AdminGet("/admin", {"Cookie: " + cookie});
+    EXPECT_EQ(list.status, 200);
+    return list;
+  };
 
   testnet::Response added = AdminPost("/admin/article/add", Article("open-div", open));
-  ASSERT_EQ(added.status, 302);
   const std::string id = Scalar("SELECT id FROM article WHERE url = 'open-div'");
-  EXPECT_EQ(added.Header("Location"), "/admin/article/edit/" + id);
   EXPECT_EQ(Scalar("SELECT text FROM article WHERE id = " + id), open);
+  testnet::Response list = list_after(added);
+  EXPECT_TRUE(Has(list, "data-saved-id=\"" + id + "\">Статья сохранена. " + warning + "</p>")) << list.body;
 
-  // The edit page the add leads to: the warning, and the saved notice once.
-  const std::string cookie = added.Header("Set-Cookie").substr(0, added.Header("Set-Cookie").find(';'));
-  testnet::Response edit = AdminGet("/admin/article/edit/" + id, {"Cookie: " + cookie});
+  // The edit page says it when opened, the saved notice not again.
+  testnet::Response edit = AdminGet("/admin/article/edit/" + id);
   ASSERT_EQ(edit.status, 200);
   EXPECT_TRUE(Has(edit, warning)) << edit.body;
-  EXPECT_TRUE(Has(edit, "data-saved=\"article\""));
   EXPECT_TRUE(Has(edit, "aria-describedby=\"text-warnings\""));
-  EXPECT_FALSE(Has(AdminGet("/admin/article/edit/" + id), "data-saved=\"article\""));
+  EXPECT_FALSE(Has(edit, "data-saved=\"article\""));
   EXPECT_FALSE(Has(AdminGet("/admin/article/edit/1"), "text-warnings")) << "a balanced text has no warning";
 
-  // Saving an edit that still leaves it open stays on the form.
+  // An edit that still leaves a tag open goes back to the list too.
   const std::string still_open = "<div>\n<section>\n</div>";
-  testnet::Response saved = AdminPost("/admin/article/edit/" + id, Article("open-div", still_open));
-  ASSERT_EQ(saved.status, 200);
+  list = list_after(AdminPost("/admin/article/edit/" + id, Article("open-div", still_open)));
   EXPECT_EQ(Scalar("SELECT text FROM article WHERE id = " + id), still_open);
-  EXPECT_TRUE(Has(saved, "data-saved=\"article\""));
-  EXPECT_TRUE(Has(saved, "Не закрыт тег &lt;section&gt;, строка 2")) << saved.body;
+  EXPECT_TRUE(Has(list, "Статья сохранена. Не закрыт тег &lt;section&gt;, строка 2</p>")) << list.body;
 
-  // Closed, it goes back to the list as any save does.
-  testnet::Response closed = AdminPost("/admin/article/edit/" + id, Article("open-div", "<div>\n</div>"));
-  EXPECT_EQ(closed.status, 302);
-  EXPECT_EQ(closed.Header("Location"), "/admin");
+  // The action that stays on the form saves and shows the warning there.
+  FormFields apply = Article("open-div", open);
+  apply.emplace_back("action", "apply");
+  testnet::Response stayed = AdminPost("/admin/article/edit/" + id, apply);
+  ASSERT_EQ(stayed.status, 200);
+  EXPECT_EQ(Scalar("SELECT text FROM article WHERE id = " + id), open);
+  EXPECT_TRUE(Has(stayed, "data-saved=\"article\""));
+  EXPECT_TRUE(Has(stayed, warning)) << stayed.body;
+
+  // Closed, the notice says the save alone.
+  list = list_after(AdminPost("/admin/article/edit/" + id, Article("open-div", "<div>\n</div>")));
+  EXPECT_TRUE(Has(list, "data-saved-id=\"" + id + "\">Статья сохранена</p>")) << list.body;
 
   // Readers get the text closed at its end, the footer outside the article.
   ASSERT_TRUE(database_->Exec("UPDATE article SET text = '<div><p>открыт' WHERE id = " + id).has_value());

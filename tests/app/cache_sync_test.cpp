@@ -12,7 +12,9 @@
 #include <string>
 #include <thread>
 
+#include "internal/services/media/stored_name.h"
 #include "tests/app/admin_blog.h"
+#include "tests/support/pictures/pictures.h"
 
 namespace {
 
@@ -46,7 +48,9 @@ class CacheSyncTest : public apptest::AdminBlogTest {
     second_port_ = testnet::FreePort();
     auto lines = Config(servers.plainPort);
     lines.push_back("APP_PORT=" + std::to_string(second_port_));  // the later line wins
-    second_ = std::make_unique<testnet::AppProcess>(testnet::AppOptions::WithConfig(lines));
+    testnet::AppOptions options = testnet::AppOptions::WithConfig(lines);
+    options.own_web = own_web_;
+    second_ = std::make_unique<testnet::AppProcess>(options);
     ASSERT_TRUE(second_->WaitListening(second_port_)) << second_->Stderr();
   }
 
@@ -56,10 +60,11 @@ class CacheSyncTest : public apptest::AdminBlogTest {
 
   // How long after the change the second process first shows `name`; none
   // when it does not within `limit`.
-  std::optional<milliseconds> SeenOnSecond(const std::string& name, milliseconds limit) {
+  std::optional<milliseconds> SeenOnSecond(const std::string& name, milliseconds limit,
+                                           const std::string& path = "/tag/go") {
     const auto start = Clock::now();
     while (Clock::now() - start < limit) {
-      if (Has(testnet::Get(second_port_, "/tag/go"), name)) {
+      if (Has(testnet::Get(second_port_, path), name)) {
         return std::chrono::duration_cast<milliseconds>(Clock::now() - start);
       }
       std::this_thread::sleep_for(milliseconds(20));
@@ -88,6 +93,71 @@ TEST_F(CacheSyncTest, AChangeThroughOneProcessIsServedByTheOtherWithinASecond) {
   }
   EXPECT_LE(slowest, milliseconds(1500));
   EXPECT_EQ(app_->Stderr(), "");
+  EXPECT_EQ(second_->Stderr(), "");
+}
+
+// An uploaded picture's size comes from its file, which both processes read
+// from one folder: uploading or deleting it through one changes the pages of
+// the other within the sync's time.
+TEST_F(CacheSyncTest, APictureUploadedOrDeletedThroughOneProcessResizesThePagesOfTheOther) {
+  const std::string jpeg = testpictures::Read("wide-progressive.jpg");
+  const std::string name = *media::StoredName(jpeg, picture::Format::Jpeg);
+  ASSERT_TRUE(database_->Exec(RepoFile("sql/cache_sync.sql")).has_value());
+  ASSERT_TRUE(database_->Exec("UPDATE article SET image = '/media/" + name + "' WHERE id = 1").has_value());
+  extra_config_.push_back("CACHE_SYNC=true");
+  own_web_ = true;
+  StartApp();
+  StartSecond();
+  const std::filesystem::path shared = app_->Root() / "web" / "media";
+  std::filesystem::create_directories(shared);
+  std::filesystem::create_symlink(shared, second_->Root() / "web" / "media");
+
+  const std::string usual = "src=\"/media/" + name + "\" alt=\"\" fetchpriority=\"high\" width=\"800\" height=\"450\"";
+  const std::string own = "src=\"/media/" + name + "\" alt=\"\" fetchpriority=\"high\" width=\"300\" height=\"17\"";
+  ASSERT_TRUE(Has(testnet::Get(second_port_, "/"), usual)) << "cached there before the upload";
+
+  const std::string boundary = "----blogTestBoundary";
+  const std::string body = "--" + boundary + "\r\nContent-Disposition: form-data; name=\"file\"; filename=\"a.jpg\"\r\n"
+                           "Content-Type: image/jpeg\r\n\r\n" + jpeg + "\r\n--" + boundary + "--\r\n";
+  testnet::Response uploaded = testnet::Request(
+      port_, "POST", "/admin/media", {Authorization(), "Content-Type: multipart/form-data; boundary=" + boundary}, body);
+  ASSERT_EQ(uploaded.status, 302) << uploaded.body;
+  auto seen = SeenOnSecond(own, milliseconds(3000), "/");
+  ASSERT_TRUE(seen.has_value()) << "the second process still serves the page without the picture's size";
+  EXPECT_LE(*seen, milliseconds(1500));
+
+  ASSERT_EQ(AdminPost("/admin/media/delete/" + name, {}).status, 302);
+  seen = SeenOnSecond(usual, milliseconds(3000), "/");
+  ASSERT_TRUE(seen.has_value()) << "the second process still serves the size of a picture that is gone";
+  EXPECT_LE(*seen, milliseconds(1500));
+  EXPECT_EQ(app_->Stderr(), "");
+  EXPECT_EQ(second_->Stderr(), "");
+}
+
+// A moment set through one process is kept by the other, which learns of it
+// from the moved generation: here the first is gone before the moment.
+TEST_F(CacheSyncTest, AMomentSetThroughOneProcessIsKeptByTheOther) {
+  ASSERT_TRUE(database_->Exec(RepoFile("sql/cache_sync.sql")).has_value());
+  ASSERT_TRUE(database_->Exec(RepoFile("sql/article_schedule.sql")).has_value());
+  ASSERT_TRUE(database_->Exec("INSERT INTO article (id, url, publish_time, title, text, is_active) "
+                              "VALUES (7, 'later', '2031-03-01 09:00:00', 'Позже', '<p>x</p>', 0)")
+                  .has_value());
+  extra_config_.push_back("CACHE_SYNC=true");
+  StartApp();
+  StartSecond();
+  // Set with the database's clock, as a save would, and told by a change
+  // through the first process.
+  ASSERT_TRUE(database_->Exec("INSERT INTO article_schedule (article_id, publish_at) "
+                              "VALUES (7, NOW() + INTERVAL 4 SECOND)")
+                  .has_value());
+  ASSERT_EQ(RenameTag("Go 1").status, 302);
+  app_.reset();
+  auto seen = SeenOnSecond("/article/later", milliseconds(8000), "/");
+  ASSERT_TRUE(seen.has_value()) << second_->Stderr();
+  EXPECT_EQ(database_->Scalar("SELECT CONCAT(a.is_active, '|', (SELECT COUNT(*) FROM article_schedule)) "
+                              "FROM article a WHERE a.id = 7")
+                ->value_or(""),
+            "1|0");
   EXPECT_EQ(second_->Stderr(), "");
 }
 

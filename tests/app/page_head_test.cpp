@@ -244,9 +244,9 @@ TEST_F(PageHeadTest, DatesCarryTheirMachineForm) {
       {"2023-02-28", "28 февраля 2023"}, {"2021-03-05", "5 марта 2021"}, {"2020-12-31", "31 декабря 2020"}};
   EXPECT_EQ(times("/"), newest_first);
   EXPECT_EQ(times("/tag/go"), (Times{{"2021-03-05", "5 марта 2021"}}));
-  // The article's own date, then the sidebar's, which leaves the article out.
-  const Times article = {
-      {"2021-03-05", "5 марта 2021"}, {"2023-02-28", "28 февраля 2023"}, {"2020-12-31", "31 декабря 2020"}};
+  // The article's own date, then the sidebar's: the three newest, the article among them.
+  Times article = newest_first;
+  article.insert(article.begin(), {"2021-03-05", "5 марта 2021"});
   EXPECT_EQ(times("/article/a2"), article);
 }
 

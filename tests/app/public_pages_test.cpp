@@ -108,6 +108,31 @@ TEST_F(PublicPagesTest, ArticlePageShowsTheArticleAndTheSidebar) {
   EXPECT_TRUE(Has(bold, "<p>три <b>жирно</b></p>"));
 }
 
+// What follows the page's own <aside>.
+testnet::Response SidebarOf(const testnet::Response& page) {
+  testnet::Response sidebar = page;
+  const std::size_t at = page.body.find("<aside");
+  EXPECT_NE(at, std::string::npos);
+  sidebar.body = at == std::string::npos ? "" : page.body.substr(at);
+  return sidebar;
+}
+
+TEST_F(PublicPagesTest, TheSidebarHoldsTheNewestThreeTheShownArticleAmongThem) {
+  // The newest article lists itself first, marked as the one being read and still a link.
+  testnet::Response newest = SidebarOf(Page("/article/a5"));
+  ExpectInOrder(newest, {"href=\"/article/a5\" aria-current=\"page\">Пятая &lt;статья&gt;</a>",
+                         "href=\"/article/a4\">", "href=\"/article/a3\">"});
+  EXPECT_EQ(newest.body.find("aria-current", newest.body.find("aria-current") + 1), std::string::npos);
+  EXPECT_FALSE(Has(SidebarOf(Page("/article/a1")), "aria-current")) << "an older article is not among them";
+
+  // An article alone in the blog shows itself.
+  ASSERT_TRUE(database_->Exec("UPDATE article SET is_active = 0 WHERE id <> 2").has_value());
+  StartApp();
+  testnet::Response alone = SidebarOf(Page("/article/a2"));
+  EXPECT_TRUE(Has(alone, "href=\"/article/a2\" aria-current=\"page\">Вторая статья</a>")) << alone.body;
+  EXPECT_FALSE(Has(alone, "Пока пусто."));
+}
+
 TEST_F(PublicPagesTest, MissingAndUnpublishedPagesAreNotFoundAndNotCached) {
   for (const char* path : {"/tag/nosuchtag", "/article/nosuch", "/article/draft"}) {
     SCOPED_TRACE(path);
@@ -144,14 +169,36 @@ TEST_F(PublicPagesTest, RowsChangedBehindTheServerStayInvisibleUntilTheCacheEmpt
   EXPECT_TRUE(Has(Page("/"), "Изменённая"));
 }
 
+// Counts the occurrences of `part` in `text`.
+std::size_t Occurrences(std::string_view text, std::string_view part) {
+  std::size_t count = 0;
+  for (std::size_t at = text.find(part); at != std::string_view::npos; at = text.find(part, at + part.size())) ++count;
+  return count;
+}
+
 TEST_F(PublicPagesTest, UnreadableTimeBreaksOnlyThePagesThatShowIt) {
   // A zero date, which the database may hold for an unset time, becomes the
-  // oldest of the published articles: the sixth newest, never in the sidebar.
+  // oldest of the published articles: the sixth newest, never in the
+  // sidebar, but a1's previous article and, by the tag go, related to a4.
   ASSERT_TRUE(database_
                   ->Exec("SET SESSION sql_mode = ''; INSERT INTO article (id, url, publish_time, title, text, is_active) "
                          "VALUES (7, 'broken', '0000-00-00 00:00:00', 'Сломанная', 'x', 1); "
                          "INSERT INTO article_tag (article_id, tag_id) VALUES (7, 2)")
                   .has_value());
+  // Every page whose own data can be read is shown, without the way to it.
+  for (const char* path : {"/article/a1", "/article/a2", "/article/a3", "/article/a4", "/article/a5", "/tag/php"}) {
+    SCOPED_TRACE(path);
+    testnet::Response page = Page(path);
+    EXPECT_EQ(page.status, 200);
+    EXPECT_FALSE(Has(page, "/article/broken"));
+  }
+  EXPECT_TRUE(Has(Page("/article/a1"), "rel=\"next\"")) << "its newer neighbour stays";
+  EXPECT_FALSE(Mail().has_value()) << "nothing failed";
+  EXPECT_EQ(Occurrences(app_->Stderr(), "/article/broken left out of the ways onward: parsing time "
+                                        "\"0000-00-00 00:00:00\": month out of range"),
+            1u)
+      << app_->Stderr();
+
   for (const char* path : {"/", "/article/broken", "/tag/go"}) {
     SCOPED_TRACE(path);
     testnet::Response page = Page(path);
@@ -160,13 +207,15 @@ TEST_F(PublicPagesTest, UnreadableTimeBreaksOnlyThePagesThatShowIt) {
     // Errors are never cached.
     EXPECT_GT(StatementsDuring([&] { EXPECT_EQ(Page(path).status, 500); }), 0);
   }
-  for (const char* path : {"/article/a2", "/article/a5", "/tag/php"}) {
-    EXPECT_EQ(Page(path).status, 200) << path;
-  }
   auto mail = Mail();
   ASSERT_TRUE(mail.has_value());
   EXPECT_NE(mail->bytes.find("Код: 500\r\nТекст: "), std::string::npos);
   EXPECT_NE(mail->bytes.find("0000-00-00 00:00:00"), std::string::npos) << mail->bytes;
+
+  // Among the three newest it is in every article page's sidebar, and fails them.
+  ASSERT_TRUE(database_->Exec("UPDATE article SET is_active = 0 WHERE id IN (1, 2, 3)").has_value());
+  StartApp();
+  EXPECT_EQ(Page("/article/a5").status, 500);
 }
 
 }  // namespace

@@ -1,8 +1,8 @@
 // The ways onward from every public page, over HTTP against the demo
 // content: tags and reading times on the cards and the article, heading
 // anchors and contents on a long article, related, previous and next
-// articles, a sidebar without the article being read, and the weight of
-// each page with what it loads.
+// articles, the sidebar of the newest articles, and the weight of each page
+// with what it loads.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -210,13 +210,13 @@ TEST_F(WaysOnwardTest, AnArticleLeadsToItsTagsRelatedNeighboursAndOtherNewArticl
        {"/tag/go"},
        {"/article/binary-search", "/article/go-context"},
        {"/article/php-strict-types"},
-       {"/article/php-strict-types", "/article/binary-search", "/article/mysql-explain"}},
+       {"/article/go-concurrency", "/article/php-strict-types", "/article/binary-search"}},
       // Three that share one tag each: the newest first.
       {"/article/binary-search",
        {"/tag/go", "/tag/algorithms"},
        {"/article/go-concurrency", "/article/go-context", "/article/hash-tables"},
        {"/article/mysql-explain", "/article/php-strict-types"},
-       {"/article/go-concurrency", "/article/php-strict-types", "/article/mysql-explain"}},
+       {"/article/go-concurrency", "/article/php-strict-types", "/article/binary-search"}},
       // The oldest demo article; the draft with the same tag is never offered.
       {"/article/php-repository",
        {"/tag/php", "/tag/databases"},
@@ -238,9 +238,15 @@ TEST_F(WaysOnwardTest, AnArticleLeadsToItsTagsRelatedNeighboursAndOtherNewArticl
     auto pager = WithClass(root, "nav", "pager");
     ASSERT_EQ(pager.size(), 1u);
     EXPECT_EQ(Links(pager.front()), c.pager);
-    std::vector<std::string> sidebar;
-    for (const xmlNode* a : WithClass(root, "a", "mini__title")) sidebar.push_back(Attribute(a, "href"));
+    std::vector<std::string> sidebar, current;
+    for (const xmlNode* a : WithClass(root, "a", "mini__title")) {
+      sidebar.push_back(Attribute(a, "href"));
+      if (Attribute(a, "aria-current") == "page") current.push_back(Attribute(a, "href"));
+    }
     EXPECT_EQ(sidebar, c.sidebar);
+    // The article being read is marked where it is listed, and only there.
+    const bool listed = std::find(c.sidebar.begin(), c.sidebar.end(), c.path) != c.sidebar.end();
+    EXPECT_EQ(current, listed ? std::vector<std::string>{c.path} : std::vector<std::string>{});
   }
   // The newest has no next; the previous and next links say which is which.
   auto pager = [&](const std::string& path) {

@@ -44,7 +44,9 @@ async function axeFindings(page) {
   } catch {
     throw new Error("cannot find axe-core: scripts/test installs it into the build folder");
   }
-  await page.addScriptTag({ path: axeScript });
+  // Evaluated from here rather than added as a script element, which a
+  // page whose policy runs no script of its own (the preview) refuses.
+  await page.evaluate(fs.readFileSync(axeScript, "utf8"));
   const result = await page.evaluate(() => axe.run(document));
   return result.violations
     .filter((v) => v.impact === "serious" || v.impact === "critical")

@@ -12,10 +12,10 @@ constexpr std::string_view kSet =
     "INSERT INTO article_schedule (article_id, publish_at) VALUES (?, ?) "
     "ON DUPLICATE KEY UPDATE publish_at = VALUES(publish_at)";
 constexpr std::string_view kDelete = "DELETE FROM article_schedule WHERE article_id = ?";
-constexpr std::string_view kDue = "SELECT article_id FROM article_schedule WHERE publish_at <= NOW() FOR UPDATE";
+constexpr std::string_view kDue = "SELECT article_id FROM article_schedule WHERE publish_at <= ? FOR UPDATE";
 constexpr std::string_view kPublish = "UPDATE article SET is_active = 1 WHERE id = ?";
-constexpr std::string_view kUntilNext =
-    "SELECT TIMESTAMPDIFF(MICROSECOND, NOW(6), MIN(publish_at)) DIV 1000 FROM article_schedule";
+constexpr std::string_view kNext =
+    "SELECT MIN(publish_at), TIMESTAMPDIFF(MICROSECOND, NOW(6), MIN(publish_at)) DIV 1000 FROM article_schedule";
 
 errors::Result<> Exec(sql::DB& db, const context::Context& ctx, std::string_view query, sql::Params params) {
   auto done = db.Exec(ctx, query, params);
@@ -56,10 +56,10 @@ class articleScheduleRepository final : public interfaces::IArticleScheduleRepos
     return Exec(*db, ctx, kDelete, {sql::Int(articleID)});
   }
 
-  errors::Result<std::size_t> PublishDue(const context::Context& ctx) const override {
+  errors::Result<std::size_t> PublishDue(const context::Context& ctx, const std::string& upTo) const override {
     if (!available) return std::size_t{0};
     std::vector<int64_t> due;
-    auto read = db->Query(ctx, kDue, {}, [&](const sql::Row& row) -> errors::Result<> {
+    auto read = db->Query(ctx, kDue, {sql::Text(upTo)}, [&](const sql::Row& row) -> errors::Result<> {
       int64_t id = 0;
       if (auto scanned = row.Scan({id}); !scanned) return scanned;
       due.push_back(id);
@@ -73,14 +73,16 @@ class articleScheduleRepository final : public interfaces::IArticleScheduleRepos
     return due.size();
   }
 
-  errors::Result<std::optional<std::chrono::milliseconds>> UntilNext(const context::Context& ctx) const override {
+  errors::Result<std::optional<interfaces::NextMoment>> Next(const context::Context& ctx) const override {
     if (!available) return std::nullopt;
-    std::string ms;
-    bool valid = false;
-    auto read = db->QueryRow(ctx, kUntilNext, {}, [&](const sql::Row& row) { return row.Scan({sql::Nullable(ms, valid)}); });
+    std::string at, ms;
+    bool at_valid = false, ms_valid = false;
+    auto read = db->QueryRow(ctx, kNext, {}, [&](const sql::Row& row) {
+      return row.Scan({sql::Nullable(at, at_valid), sql::Nullable(ms, ms_valid)});
+    });
     if (!read) return errors::Fail(read.error());
-    if (!valid) return std::nullopt;
-    return std::chrono::milliseconds(std::stoll(ms));
+    if (!at_valid || !ms_valid) return std::nullopt;
+    return interfaces::NextMoment{.At = std::move(at), .Until = std::chrono::milliseconds(std::stoll(ms))};
   }
 
  private:

@@ -28,4 +28,14 @@ errors::Result<bool> Store(const interfaces::IApp& app, const context::Context& 
   return end.committed;  // the lost COMMIT's error
 }
 
+errors::Result<> Announce(const interfaces::IApp& app, const context::Context& ctx) {
+  auto nothing_more = [](const context::Context&) -> errors::Result<bool> { return true; };
+  // A lost COMMIT counts as told: what changed is on disk either way.
+  auto told = Store(app, ctx, nothing_more, nothing_more);
+  if (told && *told) return {};
+  app.GetCacheService().FlushAll();
+  if (!told) return errors::Fail(told.error());
+  return {};
+}
+
 }  // namespace change

@@ -27,4 +27,10 @@ using LandedFn = std::function<errors::Result<bool>(const context::Context& tx)>
 errors::Result<bool> Store(const interfaces::IApp& app, const context::Context& ctx, const sql::ChangeFn& change,
                            const LandedFn& landed);
 
+// For a change made outside the database (the uploaded pictures, which the
+// pages read their sizes from): tells the other processes' caches as Store
+// does, as a change of its own, and empties this process's page cache even
+// when telling them failed, which is then the error.
+errors::Result<> Announce(const interfaces::IApp& app, const context::Context& ctx);
+
 }  // namespace change

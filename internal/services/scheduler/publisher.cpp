@@ -3,13 +3,24 @@
 #include <algorithm>
 #include <string>
 
+#include "internal/interfaces/article_schedule_repository.h"
+#include "internal/interfaces/cache.h"
 #include "internal/services/change/change.h"
 #include "lib/log/log.h"
-#include "internal/interfaces/article_schedule_repository.h"
 
 namespace scheduler {
+namespace {
 
-Publisher::Publisher(const interfaces::IApp& app) : app_(app), thread_([this] { Run(); }) {}
+// Says a failure once, until `failing` is cleared by a success.
+void Failed(bool& failing, const errors::Error& error) {
+  if (!failing) logging::Print("scheduled publishing failed: " + error.Message());
+  failing = true;
+}
+
+}  // namespace
+
+Publisher::Publisher(const interfaces::IApp& app, interfaces::FineClock clock)
+    : app_(app), clock_(std::move(clock)), thread_([this] { Run(); }) {}
 
 Publisher::~Publisher() {
   {
@@ -21,44 +32,70 @@ Publisher::~Publisher() {
 }
 
 void Publisher::Run() {
+  bool stale = true;  // the next moment is to be read
+  uint64_t seen = 0;
   std::unique_lock lock(mutex_);
   while (!stopping_) {
     lock.unlock();
-    const std::chrono::milliseconds sleep = PublishDue();
+    std::chrono::milliseconds sleep = kLongestSleep;
+    // Taken before the read: a change that ends after it moves it again.
+    if (const uint64_t generation = CacheGeneration(); stale || generation != seen) {
+      seen = generation;
+      stale = !ReadNext();
+    } else if (next_ && clock_() >= next_->at) {
+      // Read again after it whatever happened; at once when it worked.
+      stale = true;
+      if (PublishDue()) sleep = std::chrono::milliseconds(0);
+    }
+    if (!stale && next_) {
+      const auto left = std::chrono::ceil<std::chrono::milliseconds>(next_->at - clock_());
+      sleep = std::clamp(left, std::chrono::milliseconds(0), kLongestSleep);
+    }
     lock.lock();
-    wake_.wait_for(lock, sleep, [this] { return stopping_; });
+    if (sleep > std::chrono::milliseconds(0)) wake_.wait_for(lock, sleep, [this] { return stopping_; });
   }
 }
 
-std::chrono::milliseconds Publisher::PublishDue() {
+bool Publisher::ReadNext() {
+  const auto read_at = clock_();
+  auto next = app_.GetArticleScheduleRepository().Next(context::Background());
+  if (!next) {
+    Failed(reading_fails_, next.error());
+    return false;
+  }
+  reading_fails_ = false;
+  next_.reset();
+  if (*next) next_ = Moment{.at = read_at + (*next)->Until, .stored = std::move((*next)->At)};
+  return true;
+}
+
+bool Publisher::PublishDue() {
   const auto& schedules = app_.GetArticleScheduleRepository();
-  const context::Context& ctx = context::Background();
   auto published = change::Store(
-      app_, ctx,
+      app_, context::Background(),
       [&](const context::Context& tx) -> errors::Result<bool> {
-        auto count = schedules.PublishDue(tx);
+        auto count = schedules.PublishDue(tx, next_->stored);
         if (!count) return errors::Fail(count.error());
         return *count > 0;
       },
       // Not stored: the next look publishes them again.
       [](const context::Context&) -> errors::Result<bool> { return false; });
-  auto next = published ? schedules.UntilNext(ctx) : errors::Result<std::optional<std::chrono::milliseconds>>();
-  if (!published || !next) {
-    if (!failing_) {
-      logging::Print("scheduled publishing failed: " + (published ? next.error() : published.error()).Message());
-    }
-    failing_ = true;
-    return kLongestSleep;
+  if (!published) {
+    Failed(publishing_fails_, published.error());
+    return false;
   }
-  failing_ = false;
-  if (!*next) return kLongestSleep;
-  return std::clamp(**next, std::chrono::milliseconds(0), kLongestSleep);
+  publishing_fails_ = false;
+  return true;
 }
 
-std::unique_ptr<Publisher> Init(const interfaces::IApp& app) {
+uint64_t Publisher::CacheGeneration() const {
+  // No page is kept under the empty key: the lookup gives the count alone.
+  return app_.GetCacheService().Get({}).generation;
+}
+
+std::unique_ptr<Publisher> Init(const interfaces::IApp& app, interfaces::FineClock clock) {
   if (!app.GetArticleScheduleRepository().Available()) return nullptr;
-  return std::make_unique<Publisher>(app);
+  return std::make_unique<Publisher>(app, std::move(clock));
 }
-
 
 }  // namespace scheduler

@@ -1,5 +1,6 @@
 #include "internal/services/handler/article/article.h"
 
+#include <algorithm>
 #include <map>
 #include <span>
 #include <vector>
@@ -56,7 +57,8 @@ errors::Result<std::vector<models::Tag>> OwnTags(const context::Context& ctx, co
 }  // namespace
 
 ArticlePageTools NewArticlePageTools(const interfaces::IApp& app) {
-  return {std::make_shared<helpers::HighlightMemo>(), media::UploadedPictureSizes(app.GetEnvService())};
+  return {std::make_shared<helpers::HighlightMemo>(), media::UploadedPictureSizes(app.GetEnvService()),
+          std::make_shared<LeftOutOnward>()};
 }
 
 errors::Result<cache::NewPage> BuildArticlePage(const context::Context& ctx, const interfaces::IApp& app,
@@ -85,8 +87,16 @@ errors::Result<cache::NewPage> BuildArticlePage(const context::Context& ctx, con
   if (!own_tags) return errors::Fail(own_tags.error());
   shown->Tags = mapper::ConvertTagModelsToDTO(*own_tags);
 
-  // Ways onward, chosen over the published articles. Only the chosen ones
-  // are converted.
+  // The sidebar: the newest, this article among them when it is one of them.
+  const std::size_t newest = std::min(previews->size(), kSidebarArticles);
+  auto sidebar_articles =
+      mapper::ConvertArticlePreviewModelsToDTO(std::span<const models::ArticlePreview>(*previews).first(newest));
+  if (!sidebar_articles) return errors::Fail(sidebar_articles.error());
+  mapper::AddImageSizes(*sidebar_articles, tools.picture_sizes);
+
+  // Ways onward, chosen over the published articles whose time can be read.
+  // Only the chosen ones are converted.
+  tools.left_out->LeaveOutUnreadable(*previews);
   models::ArticlePreview self;
   self.ID = article.ID;
   self.URL = article.URL;
@@ -95,9 +105,6 @@ errors::Result<cache::NewPage> BuildArticlePage(const context::Context& ctx, con
   tags_with_own[article.ID] = std::move(*own_tags);
   auto related = PreviewsAt(*previews, RelatedArticles(self, *previews, tags_with_own));
   if (!related) return errors::Fail(related.error());
-  auto sidebar_articles = PreviewsAt(*previews, NewestOthers(self, *previews));
-  if (!sidebar_articles) return errors::Fail(sidebar_articles.error());
-  mapper::AddImageSizes(*sidebar_articles, tools.picture_sizes);
 
   // Built from the stored rows alone, never from the request, so every
   // spelling that finds this article shares one copy.

@@ -10,6 +10,7 @@
 #include "internal/models/article.h"
 #include "internal/models/tag.h"
 #include "internal/services/cache/new_page.h"
+#include "internal/services/handler/article/left_out.h"
 #include "lib/context/context.h"
 #include "lib/errors/error.h"
 #include "lib/http/handler.h"
@@ -23,16 +24,19 @@ struct ArticlePageTools {
   // built anew.
   std::shared_ptr<helpers::HighlightMemo> highlight;
   mapper::PictureSizeOf picture_sizes;
+  std::shared_ptr<LeftOutOnward> left_out;
 };
 ArticlePageTools NewArticlePageTools(const interfaces::IApp& app);
 
 // The data of the article page for `article`, as stored or about to be: the
 // text highlighted, closed, with heading anchors and contents, its tags and
 // reading time; related articles, the previous and the next one; the
-// newest other articles and the used tags in the sidebar. Reads the used
-// tags, the published previews and the tags of the published articles, and
-// for an unpublished article with an id its own tags. `own_tags`, when
-// given, are shown as the article's instead (an unsaved form's choice).
+// newest articles and the used tags in the sidebar. Reads the used tags,
+// the published previews and the tags of the published articles, and for an
+// unpublished article with an id its own tags. Fails when the time of the
+// article or of one of the sidebar's articles cannot be read; a way onward
+// to an article whose time cannot be read is left out instead. `own_tags`,
+// when given, are shown as the article's instead (an unsaved form's choice).
 errors::Result<cache::NewPage> BuildArticlePage(const context::Context& ctx, const interfaces::IApp& app,
                                                 const models::Article& article, const ArticlePageTools& tools,
                                                 std::optional<std::vector<models::Tag>> own_tags = std::nullopt);

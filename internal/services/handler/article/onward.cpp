@@ -62,13 +62,4 @@ PreviousAndNext NeighboursOf(const models::ArticlePreview& article,
   return found;
 }
 
-std::vector<std::size_t> NewestOthers(const models::ArticlePreview& article,
-                                      std::span<const models::ArticlePreview> published, std::size_t limit) {
-  std::vector<std::size_t> newest;
-  for (std::size_t i = 0; i < published.size() && newest.size() < limit; ++i) {
-    if (published[i].ID != article.ID) newest.push_back(i);
-  }
-  return newest;
-}
-
 }  // namespace handler

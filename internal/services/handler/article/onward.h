@@ -16,6 +16,8 @@
 namespace handler {
 
 inline constexpr std::size_t kRelatedArticles = 3;
+// The sidebar's: the newest published, the article being read among them
+// when it is one of those.
 inline constexpr std::size_t kSidebarArticles = 3;
 
 // The published articles that share tags with `article`, most shared tags
@@ -35,10 +37,5 @@ struct PreviousAndNext {
 // the same second are ordered by id. The article need not be among them.
 PreviousAndNext NeighboursOf(const models::ArticlePreview& article,
                              std::span<const models::ArticlePreview> published);
-
-// The first `limit` of `published` (newest first) without `article`.
-std::vector<std::size_t> NewestOthers(const models::ArticlePreview& article,
-                                      std::span<const models::ArticlePreview> published,
-                                      std::size_t limit = kSidebarArticles);
 
 }  // namespace handler

@@ -39,13 +39,11 @@ http::Handler AddArticleHandler(const interfaces::IApp& app) {
         storedID = found->ID;
         return true;
       };
-      // A text with tags out of balance is stored as written; its edit page
-      // then says what is left open.
+      // A text with tags out of balance is stored as written; the list's
+      // notice and the edit page say what is left open.
       flow.saved = [&](http::Context& ctx, const models::ArticleForm&, const form::Values&) -> errors::Result<bool> {
         MarkSaved(ctx, SavedKind::Article, storedID);
-        const std::string next =
-            extras.tag_warnings.empty() ? std::string("/admin") : "/admin/article/edit/" + std::to_string(storedID);
-        if (auto sent = ctx.Redirect(next); !sent) return errors::Fail(sent.error());
+        if (auto sent = ctx.Redirect("/admin"); !sent) return errors::Fail(sent.error());
         return true;
       };
       return FormPage(ctx, app, *checker, flow, std::optional<models::ArticleForm>(std::in_place));

@@ -142,10 +142,10 @@ http::Handler EditArticleHandler(const interfaces::IApp& app) {
           data.Set("saved", true);
         };
       }
-      // A text with tags out of balance is stored as written, and the form
-      // stays to say what is left open.
+      // A text with tags out of balance is stored as written; the list's
+      // notice, or the form that stays, says what is left open.
       flow.saved = [&](http::Context& ctx, const models::ArticleForm&, const form::Values& posted) -> errors::Result<bool> {
-        if (!extras.tag_warnings.empty() || !SavesAndLeaves(ctx, posted)) return false;
+        if (!SavesAndLeaves(ctx, posted)) return false;
         MarkSaved(ctx, SavedKind::Article, *id);
         if (auto sent = ctx.Redirect("/admin"); !sent) return errors::Fail(sent.error());
         return true;

@@ -5,6 +5,7 @@
 
 #include "internal/dto/page_data.h"
 #include "internal/dto/view_fields.h"
+#include "internal/helpers/html/tag_balance.h"
 #include "internal/interfaces/article_repository.h"
 #include "internal/interfaces/article_schedule_repository.h"
 #include "internal/interfaces/tag_repository.h"
@@ -39,6 +40,14 @@ errors::Result<std::map<int64_t, std::string>> ScheduledLines(const interfaces::
   return lines;
 }
 
+// What the stored text of the article `id` leaves unbalanced, as its form says it.
+std::vector<std::string> TagWarningsOf(const std::vector<models::Article>& articles, int64_t id) {
+  for (const models::Article& article : articles) {
+    if (article.ID == id) return helpers::TagBalanceMessages(article.Text);
+  }
+  return {};
+}
+
 errors::Result<> ShowList(const interfaces::IApp& app, http::Context& ctx) {
   auto articles = app.GetArticleRepository().GetAll(ctx);
   if (!articles) return errors::Fail(articles.error());
@@ -65,7 +74,7 @@ errors::Result<> ShowList(const interfaces::IApp& app, http::Context& ctx) {
   // Taken only once the page can be shown, so a failed read does not use it up.
   if (auto saved = TakeSaved(ctx, SavedKind::Article)) {
     data.Set("saved", true);
-    if (saved->id > 0) data.Set("savedID", saved->id);
+    if (saved->id > 0) data.Set("savedID", saved->id).Set("savedWarnings", TagWarningsOf(*articles, saved->id));
   }
   return ctx.Render("admin/article", data, "admin/_layout");
 }
@@ -75,7 +84,8 @@ errors::Result<> ShowList(const interfaces::IApp& app, http::Context& ctx) {
 // Besides the articles: "published", the set of ids of the published ones;
 // "articleTags", each article's tags by its id (read for all at once);
 // "scheduled", the line of each scheduled article by its id; and,
-// once after a save, "saved" with the saved article's id as "savedID".
+// once after a save, "saved" with the saved article's id as "savedID" and
+// what its text leaves unbalanced as "savedWarnings".
 http::Handler ArticleHandler(const interfaces::IApp& app) {
   return [&app](http::Context& ctx) -> errors::Result<> {
     // Both reads cost the I/O thread one hand-over to the blocking threads.

@@ -19,6 +19,12 @@ namespace handler::admin {
 namespace {
 
 constexpr std::string_view kPreviewBanner = "Предпросмотр — так статью увидят читатели";
+// The text is the author's HTML (or Markdown with HTML in it), shown on the
+// administration's own origin: none of its scripts, inline handlers,
+// javascript: links or plugins may run there. The page itself needs none:
+// code is highlighted when the page is built. Sent beside the policy every
+// private page carries, and enforced together with it.
+constexpr std::string_view kPreviewPolicy = "script-src 'none'; object-src 'none'";
 
 // The publication time the page shows for a posted date: the date at
 // midnight, or today while the field holds no date yet.
@@ -54,6 +60,7 @@ errors::Result<> ShowPreview(http::Context& ctx, const interfaces::IApp& app, co
   built->Set("previewBanner", kPreviewBanner).Set("noindex", true);
   const interfaces::CachePage page = std::move(*built).Finish();
   ctx.Set("Cache-Control", "no-store");
+  ctx.GetResponse().headers.emplace_back("Content-Security-Policy", std::string(kPreviewPolicy));
   return ctx.Render("article", *page.data, "_layout");
 }
 

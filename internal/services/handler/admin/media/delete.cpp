@@ -1,6 +1,6 @@
 #include "internal/dto/page_data.h"
 #include "internal/dto/view_fields.h"
-#include "internal/interfaces/cache.h"
+#include "internal/services/change/change.h"
 #include "internal/services/handler/admin/form_page.h"
 #include "internal/services/handler/admin/media/media.h"
 #include "internal/services/handler/admin/media/media_page.h"
@@ -20,8 +20,11 @@ http::Handler DeleteMediaHandler(const interfaces::IApp& app, media::Library lib
       if (ctx.GetMethod() == http::Method::Post) {
         auto removed = library.Remove(name);
         if (!removed) return errors::Fail(removed.error());
-        // Pages built before keep no size for a picture that is gone.
-        if (*removed) app.GetCacheService().FlushAll();
+        // Pages built before, here and in the other processes, keep no size
+        // for a picture that is gone.
+        if (*removed) {
+          if (auto told = change::Announce(app, ctx); !told) return told;
+        }
         return ctx.Redirect("/admin/media?deleted=" + std::string(name));
       }
       dto::PageData data;

@@ -1,6 +1,6 @@
 #include <variant>
 
-#include "internal/interfaces/cache.h"
+#include "internal/services/change/change.h"
 #include "internal/services/handler/admin/form_page.h"
 #include "internal/services/handler/admin/media/media.h"
 #include "internal/services/handler/admin/media/media_page.h"
@@ -44,8 +44,11 @@ http::Handler UploadMediaHandler(const interfaces::IApp& app, media::Library lib
         stored_new = stored_new || saved->added;
         notices.added.push_back(std::move(saved->name));
       }
-      // Pages built before may name a picture that was missing until now.
-      if (stored_new) app.GetCacheService().FlushAll();
+      // Pages built before, here and in the other processes, may name a
+      // picture that was missing until now.
+      if (stored_new) {
+        if (auto told = change::Announce(app, ctx); !told) return told;
+      }
       if (sent == 0) notices.refused.push_back("Выберите один или несколько файлов.");
       if (notices.refused.empty()) return ctx.Redirect(ListAddress(notices.added));
       return RenderMediaPage(ctx, library, notices);

@@ -9,7 +9,6 @@
 namespace {
 
 using handler::NeighboursOf;
-using handler::NewestOthers;
 using handler::RelatedArticles;
 
 models::ArticlePreview Preview(int64_t id, std::string time) {
@@ -89,15 +88,6 @@ TEST(NeighboursOf, PreviousAndNextByPublicationTimeThenId) {
   const std::vector<models::ArticlePreview> alone = {Preview(1, "2024-01-01 00:00:00")};
   const handler::PreviousAndNext only = NeighboursOf(alone[0], alone);
   EXPECT_FALSE(only.previous.has_value() || only.next.has_value());
-}
-
-TEST(NewestOthers, TheNewestWithoutTheArticleRead) {
-  EXPECT_EQ(IDs(kPublished, NewestOthers(Preview(6, ""), kPublished)), (std::vector<int64_t>{4, 5, 3}));
-  EXPECT_EQ(IDs(kPublished, NewestOthers(Preview(5, ""), kPublished)), (std::vector<int64_t>{6, 4, 3}));
-  EXPECT_EQ(IDs(kPublished, NewestOthers(Preview(1, ""), kPublished)), (std::vector<int64_t>{6, 4, 5}));
-  EXPECT_EQ(IDs(kPublished, NewestOthers(Preview(9, ""), kPublished, 2)), (std::vector<int64_t>{6, 4}));
-  const std::vector<models::ArticlePreview> two = {Preview(2, ""), Preview(1, "")};
-  EXPECT_EQ(IDs(two, NewestOthers(Preview(2, ""), two)), (std::vector<int64_t>{1}));
 }
 
 }  // namespace
