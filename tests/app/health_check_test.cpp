@@ -78,7 +78,14 @@ TEST(HealthCheck, FollowsTheDatabase) {
   }
 
   // Many checks waiting on a hung database hold no I/O thread: a cached
-  // page is served meanwhile at once.
+  // page is served meanwhile at once. They share one ping, so they cost the
+  // database one connection at most.
+  const auto connections = [&] {
+    auto count = db.Scalar("SHOW GLOBAL STATUS LIKE 'Connections'");
+    EXPECT_TRUE(count.has_value()) << count.error().Message();
+    return count ? std::stoi(count->substr(count->find('\t') + 1)) : 0;
+  };
+  const int connections_before = connections();
   ASSERT_TRUE(db.Pause().has_value());
   const unsigned waiting = 2 * std::max(4u, std::thread::hardware_concurrency());
   std::vector<int> statuses(waiting);
@@ -94,10 +101,12 @@ TEST(HealthCheck, FollowsTheDatabase) {
   EXPECT_LT(took, 300) << "a cached page waited " << took << " ms behind the health checks";
   for (int status : statuses) EXPECT_EQ(status, 503);
   ASSERT_TRUE(db.Resume().has_value());
+  // One more for the count itself.
+  EXPECT_LE(connections() - connections_before, 2) << "the checks opened connections of their own";
 
   // HEAD gets the head alone.
   const testnet::Response head = testnet::Request(port, "HEAD", "/healthz");
-  EXPECT_EQ(head.status, 200);
+  EXPECT_EQ(head.status, 200) << app.Stderr();
   EXPECT_TRUE(head.body.empty());
 
   EXPECT_FALSE(mail.SomeoneConnected()) << "a health check sent mail";

@@ -5,6 +5,7 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 
@@ -75,6 +76,22 @@ errors::Result<> OwnServer::Load(const std::string& repository_file) const {
   return Shell("/usr/bin/mariadb --no-defaults -S " + ShellQuoted((dir_ / "mysqld.sock").string()) + " -u" +
                ShellQuoted(AdministratorName()) + " blog < " +
                ShellQuoted((std::filesystem::path(root) / repository_file).string()));
+}
+
+errors::Result<std::string> OwnServer::Scalar(const std::string& query) const {
+  const std::string command = "/usr/bin/mariadb --no-defaults --batch --skip-column-names -S " +
+                              ShellQuoted((dir_ / "mysqld.sock").string()) + " -u" +
+                              ShellQuoted(AdministratorName()) + " -e " + ShellQuoted(query);
+  FILE* pipe = ::popen(command.c_str(), "r");
+  if (pipe == nullptr) return errors::Fail(errors::New("cannot run " + command));
+  std::string out;
+  char buffer[4096];
+  for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) out.append(buffer, n);
+  if (const int status = ::pclose(pipe); status != 0) {
+    return errors::Fail(errors::New(command + " gave " + std::to_string(status)));
+  }
+  while (!out.empty() && out.back() == '\n') out.pop_back();
+  return out;
 }
 
 errors::Result<> OwnServer::Pause() {

@@ -29,6 +29,8 @@ class OwnServer {
   std::vector<std::string> BlogConfig() const;
   // Runs a repository file ("sql/demo.sql") in the database "blog".
   errors::Result<> Load(const std::string& repository_file) const;
+  // The one value a query gives, run as the server's administrator.
+  errors::Result<std::string> Scalar(const std::string& query) const;
 
   // SIGSTOP: connections stay open and nothing answers, as a hung server.
   errors::Result<> Pause();

@@ -6,6 +6,7 @@
 
 #include "internal/interfaces/env.h"
 #include "internal/services/db/db.h"
+#include "internal/services/handler/health/shared_ping.h"
 #include "lib/http/context.h"
 #include "lib/sql/db.h"
 
@@ -32,7 +33,7 @@ std::string OneLine(std::string text) {
 http::Handler HealthHandler(const interfaces::IApp& app) {
   // A pool of its own with those limits, over the same database.
   auto opened = sql::Open(db::DataSource(app.GetEnvService()), kWithinASecond);
-  std::shared_ptr<sql::DB> database = opened ? *opened : nullptr;
+  auto database = opened ? std::make_shared<SharedPing>(*opened) : nullptr;
   std::string unusable = opened ? "" : OneLine("database: " + opened.error().Message());
   return [database = std::move(database), unusable = std::move(unusable)](http::Context& ctx) -> errors::Result<> {
     ctx.Set("Cache-Control", "no-store");
