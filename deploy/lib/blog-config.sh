@@ -1,6 +1,6 @@
 # shellcheck shell=bash
 # The blog's configuration file as the blog reads it, for the deploy scripts.
-# Sourced by deploy/backup and deploy/restore.
+# Sourced by deploy/backup, deploy/restore and deploy/migrate.
 
 # Prints the value of KEY in the configuration FILE: the whole line trimmed,
 # blank and "#" lines skipped, the key before the first "=", the value up to

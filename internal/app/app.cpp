@@ -12,6 +12,7 @@
 #include "internal/services/config/config.h"
 #include "internal/services/db/db.h"
 #include "internal/services/env/env.h"
+#include "internal/services/handler/health/health.h"
 #include "internal/services/mailer/mailer.h"
 #include "internal/services/router/router.h"
 #include "internal/services/scheduler/publisher.h"
@@ -47,6 +48,7 @@ errors::Result<std::unique_ptr<App>> Init(std::span<const std::string> args) {
   app->mailer = mailer::Init(*app->env);
 
   app->server = std::make_unique<http::Server>(config::Init(*app));
+  app->server->Get("/healthz", handler::HealthHandler(*app));
   router::ApplyRoutes(*app);
   app->server->Static("/", "../../web", {.http_caching = app->env->IsHttpCachingEnabled()});
   app->server->Use(http::Cors());

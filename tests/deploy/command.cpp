@@ -108,6 +108,10 @@ bool Child::Running() {
   return true;
 }
 
+void Child::Signal(int signal) {
+  if (Running()) ::kill(-pid_, signal);
+}
+
 int Child::Wait(int timeout_ms) {
   const auto deadline = Clock::now() + std::chrono::milliseconds(timeout_ms);
   while (Running()) {

@@ -29,6 +29,8 @@ class Child {
   Child& operator=(const Child&) = delete;
 
   bool Running();
+  // Sends `signal` to the whole group, the command and what it started.
+  void Signal(int signal);
   // The exit status, or -1 if it still runs after `timeout_ms`.
   int Wait(int timeout_ms);
 
