@@ -5,6 +5,8 @@
 // own sizes on the public pages.
 #include <gtest/gtest.h>
 
+#include <sys/mount.h>
+
 #include <boost/json.hpp>
 #include <filesystem>
 #include <set>
@@ -94,6 +96,7 @@ TEST_F(AdminMediaTest, EachFormatIsStoredAndServedBackByteForByte) {
     EXPECT_TRUE(served.body == bytes) << "served bytes differ from the upload";
     EXPECT_EQ(served.Header("Content-Type"), c.content_type);
     EXPECT_EQ(served.Header("Cache-Control"), "public, max-age=300");
+    EXPECT_EQ(served.Header("X-Content-Type-Options"), "nosniff");
 
     testnet::Response list = AdminGet(posted.Header("Location"));
     ASSERT_EQ(list.status, 200);
@@ -214,6 +217,86 @@ TEST_F(AdminMediaTest, SeveralFilesInOnePostAndTheSamePictureStoredOnce) {
   EXPECT_EQ(Stored().size(), 4u);
 }
 
+// A body the upload form cannot have sent, or a file name no file system
+// gives: the list again with 400 and the form's message, nothing stored and
+// nothing reported, since the fault is the client's.
+TEST_F(AdminMediaTest, MalformedPostsAreRefusedAsTheClientsFault) {
+  const std::string png = testpictures::Read("wide.png");
+  const std::string boundary(kBoundary);
+  const std::string type = "multipart/form-data; boundary=" + boundary;
+  auto body = [&](const std::string& headers) {
+    return "--" + boundary + "\r\n" + headers + "\r\n\r\n" + png + "\r\n--" + boundary + "--\r\n";
+  };
+  auto named = [&](const std::string& filename) {
+    return body("Content-Disposition: form-data; name=\"file\"; filename=\"" + filename + "\"\r\nContent-Type: image/png");
+  };
+  const std::string broken = "Форма пришла повреждённой, и файлы не загружены. Выберите их и отправьте форму ещё раз.";
+  const std::string bad_name =
+      "Имя файла содержит недопустимые символы (нулевой байт или перевод строки), и файлы не загружены. "
+      "Переименуйте файл и загрузите его ещё раз.";
+  struct Case {
+    const char* name;
+    std::string content_type;
+    std::string body;
+    const std::string& message;
+  } cases[] = {
+      {"no boundary", "multipart/form-data", named("a.png"), broken},
+      {"a boundary of forbidden characters", "multipart/form-data; boundary=\"a{b}\"", named("a.png"), broken},
+      {"a boundary the body lacks", "multipart/form-data; boundary=elsewhere", named("a.png"), broken},
+      {"no closing boundary", type, named("a.png").substr(0, 200), broken},
+      {"a part without a disposition", type, body("Content-Type: image/png"), broken},
+      {"a header line over 4 KiB", type,
+       body("Content-Disposition: form-data; name=\"file\"; filename=\"a.png\"; note=\"" + std::string(5000, 'x') + "\""),
+       broken},
+      {"a 10,000-character name", type, named(std::string(10000, 'a') + ".png"), broken},
+      {"a NUL in the name", type, named(std::string("a\0b.png", 7)), broken},
+      {"CR LF in the name", type, named("a\r\nb.png"), broken},
+      {"a NUL escaped in filename*", type,
+       body("Content-Disposition: form-data; name=\"file\"; filename*=UTF-8''a%00b.png"), bad_name},
+      {"CR LF escaped in filename*", type,
+       body("Content-Disposition: form-data; name=\"file\"; filename*=UTF-8''a%0D%0Ab.png"), bad_name},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    testnet::Response page = testnet::Request(port_, "POST", "/admin/media",
+                                              {Authorization(), "Content-Type: " + c.content_type}, c.body);
+    EXPECT_EQ(page.status, 400);
+    EXPECT_TRUE(Has(page, "<li>" + c.message + "</li>")) << page.body.substr(0, 3000);
+    EXPECT_TRUE(Has(page, "enctype=\"multipart/form-data\"")) << "the form is there to try again";
+    EXPECT_EQ(Stored(), std::set<std::string>{});
+  }
+  EXPECT_FALSE(Mail().has_value()) << "a refusal reports nothing";
+}
+
+// A full disk: the form says so, the log names the folder (never a
+// temporary file, so that such lines read alike), and nothing half-written
+// stays behind.
+TEST_F(AdminMediaTest, AFullDiskIsToldOnTheForm) {
+  fs::create_directories(MediaFolder());
+  if (::mount("tmpfs", MediaFolder().c_str(), "tmpfs", 0, "size=16k") != 0) {
+    GTEST_SKIP() << "no tmpfs can be mounted here (it needs root)";
+  }
+  struct Unmount {
+    fs::path at;
+    ~Unmount() { ::umount2(at.c_str(), MNT_DETACH); }
+  } unmount{MediaFolder()};
+  const std::string png = testpictures::Read("wide.png");
+  std::string big = png;
+  big.resize(64 * 1024, '\0');  // a PNG whose bytes go on past the disk's room
+
+  testnet::Response page = PostFiles({{"small.png", png}, {"big.png", big}, {"after.png", testpictures::Read("dot.png")}});
+  EXPECT_EQ(page.status, 507);
+  EXPECT_TRUE(Has(page, "<li>На диске не хватает места: «big.png» и следующие файлы не загружены.</li>"))
+      << page.body.substr(0, 3000);
+  EXPECT_TRUE(Has(page, "id=\"media-" + NameOf(png, picture::Format::Png) + "\"")) << "what was stored is listed";
+  EXPECT_EQ(Stored(), std::set<std::string>{NameOf(png, picture::Format::Png)}) << "no temporary file stays";
+  const std::string told = app_->Stderr();
+  EXPECT_TRUE(told.find("media: no space left on the disk of " + MediaFolder().string()) != std::string::npos)
+      << told;
+  EXPECT_TRUE(told.find(".upload-") == std::string::npos) << told;
+  EXPECT_FALSE(Mail().has_value());
+}
+
 // The server refuses a body over 4 MiB before any handler runs.
 TEST_F(AdminMediaTest, ABodyOverTheLimitIsRefusedWhole) {
   std::string big = testpictures::Read("wide.png");
@@ -246,7 +329,9 @@ TEST_F(AdminMediaTest, DeletingAsksFirstThenRemovesThePicture) {
   ASSERT_EQ(deleted.status, 302);
   EXPECT_EQ(deleted.Header("Location"), "/admin/media?deleted=" + name);
   EXPECT_EQ(Stored(), std::set<std::string>{});
-  EXPECT_EQ(Page("/media/" + name).status, 404);
+  testnet::Response gone = Page("/media/" + name);
+  EXPECT_EQ(gone.status, 404);
+  EXPECT_EQ(gone.Header("X-Content-Type-Options"), "nosniff") << "on every answer below /media/";
   testnet::Response list = AdminGet(deleted.Header("Location"));
   EXPECT_TRUE(Has(list, "Картинка <code>/media/" + name + "</code> удалена"));
   EXPECT_TRUE(Has(list, "Картинок пока нет"));

@@ -36,6 +36,8 @@ class Library {
       : folder_(std::move(folder)), address_prefix_(std::move(address_prefix)) {}
 
   const std::string& Folder() const { return folder_; }
+  // Where the static files serve the folder: "/media/".
+  const std::string& AddressPrefix() const { return address_prefix_; }
   // The address a stored name is served at: "/media/" + name.
   std::string AddressOf(std::string_view name) const;
   // The stored name an address names, when it is one of this library's.

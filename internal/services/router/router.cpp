@@ -37,6 +37,15 @@ metrics::PageSettings MetricsDashboard() {
   return settings;
 }
 
+// Uploads are the author's files, kept as sent: a browser takes them for
+// the type their name gives, never for what their bytes look like.
+errors::Result<> NoSniff(http::Context& ctx) {
+  ctx.Set("X-Content-Type-Options", "nosniff");
+  errors::Result<> result = ctx.Next();
+  ctx.Set("X-Content-Type-Options", "nosniff");  // the static files start their answer afresh
+  return result;
+}
+
 }  // namespace
 
 void ApplyRoutes(const interfaces::IApp& app) {
@@ -52,6 +61,9 @@ void ApplyRoutes(const interfaces::IApp& app) {
   server.Get("/robots.txt", handler::RobotsHandler(app));
 
   const interfaces::IEnv& env = app.GetEnvService();
+  if (auto library = media::OpenLibrary(env.GetMediaDir(), site::kStaticRoot)) {
+    server.MakeGroup(library->AddressPrefix(), NoSniff);
+  }
   const std::string& user = env.GetAdminUser();
   const std::string& password = env.GetAdminPassword();
   if (user.empty() || password.empty()) return;

@@ -5,7 +5,9 @@
 #include "internal/services/handler/admin/media/media.h"
 #include "internal/services/handler/admin/media/media_page.h"
 #include "internal/services/media/upload_check.h"
+#include "internal/services/media/whole_file.h"
 #include "lib/form/form.h"
+#include "lib/log/log.h"
 
 namespace handler::admin {
 namespace {
@@ -16,16 +18,51 @@ constexpr std::string_view kFileField = "file";
 // which names the uploaded ones, well inside the request-line limit.
 constexpr std::size_t kMaxFiles = 20;
 
+constexpr std::string_view kBrokenForm =
+    "Форма пришла повреждённой, и файлы не загружены. Выберите их и отправьте форму ещё раз.";
+constexpr std::string_view kBadFileName =
+    "Имя файла содержит недопустимые символы (нулевой байт или перевод строки), и файлы не загружены. "
+    "Переименуйте файл и загрузите его ещё раз.";
+constexpr std::string_view kDiskFull = "На диске не хватает места: ";
+
+// A name no file system gives a file; sent only by hand.
+bool IsForgedName(std::string_view filename) {
+  return filename.find_first_of(std::string_view("\0\r\n", 3)) != std::string_view::npos;
+}
+
+// The list again with the notices, and the status that says who failed.
+errors::Result<> RenderRefusal(http::Context& ctx, const media::Library& library, int status,
+                               const MediaNotices& notices) {
+  ctx.Status(status);
+  return RenderMediaPage(ctx, library, notices);
+}
+
+// The list again with one message alone.
+errors::Result<> RenderRefusal(http::Context& ctx, const media::Library& library, int status,
+                               std::string_view message) {
+  MediaNotices notices;
+  notices.refused.emplace_back(message);
+  return RenderRefusal(ctx, library, status, notices);
+}
+
 }  // namespace
 
 http::Handler UploadMediaHandler(const interfaces::IApp& app, media::Library library) {
   return [&app, library = std::move(library)](http::Context& ctx) -> errors::Result<> {
     return InOneHandOver(ctx, [&]() -> errors::Result<> {
+      // The body is the client's alone: whatever cannot be read of it is the
+      // client's mistake, refused before anything is stored.
       auto parts = form::ParseBodyWithFiles(ctx.Get("Content-Type"), ctx.Body());
-      if (!parts) return errors::Fail(parts.error());
+      if (!parts) return RenderRefusal(ctx, library, 400, kBrokenForm);
+      for (const form::File& file : parts->files) {
+        if (IsForgedName(file.filename)) {
+          return RenderRefusal(ctx, library, 400, kBadFileName);
+        }
+      }
       MediaNotices notices;
       std::size_t sent = 0;
       bool stored_new = false;
+      bool disk_full = false;
       for (const form::File& file : parts->files) {
         if (file.key != kFileField) continue;
         if (file.filename.empty() && file.content.empty()) continue;  // the input with nothing chosen
@@ -40,12 +77,20 @@ http::Handler UploadMediaHandler(const interfaces::IApp& app, media::Library lib
           continue;
         }
         auto saved = library.Save(file.content, std::get<picture::Picture>(checked).format);
+        if (!saved && saved.error().Status() == media::kDiskFull) {
+          logging::Print(saved.error().Message());
+          notices.refused.push_back(std::string(kDiskFull) + "«" + media::ShownName(file.filename) +
+                                    "» и следующие файлы не загружены.");
+          disk_full = true;
+          break;
+        }
         if (!saved) return errors::Fail(saved.error());
         stored_new = stored_new || saved->added;
         notices.added.push_back(std::move(saved->name));
       }
       // Pages built before may name a picture that was missing until now.
       if (stored_new) app.GetCacheService().FlushAll();
+      if (disk_full) return RenderRefusal(ctx, library, media::kDiskFull, notices);
       if (sent == 0) notices.refused.push_back("Выберите один или несколько файлов.");
       if (notices.refused.empty()) return ctx.Redirect(ListAddress(notices.added));
       return RenderMediaPage(ctx, library, notices);

@@ -1,0 +1,64 @@
+#include <vips/vips.h>
+
+#include <memory>
+
+#include "lib/imaging/detail/failure.h"
+#include "lib/imaging/imaging.h"
+
+namespace imaging {
+namespace {
+
+// Qualities chosen for photographs seen on screens; AVIF's effort is low,
+// since its encoder is by far the slowest of the five.
+constexpr int kJpegQuality = 82;
+constexpr int kWebpQuality = 80;
+constexpr int kAvifQuality = 55;
+constexpr int kAvifEffort = 2;
+constexpr int kPngCompression = 6;
+
+struct GFree {
+  void operator()(void* p) const { g_free(p); }
+};
+
+int Save(VipsImage* image, picture::Format format, void** buffer, size_t* length) {
+  switch (format) {
+    case picture::Format::Jpeg:
+      return vips_jpegsave_buffer(image, buffer, length, "Q", kJpegQuality, "strip", TRUE, "optimize_coding", TRUE,
+                                  "interlace", TRUE, nullptr);
+    case picture::Format::Png:
+      return vips_pngsave_buffer(image, buffer, length, "compression", kPngCompression, "strip", TRUE, nullptr);
+    case picture::Format::Webp:
+      return vips_webpsave_buffer(image, buffer, length, "Q", kWebpQuality, "strip", TRUE, nullptr);
+    case picture::Format::Avif:
+      return vips_heifsave_buffer(image, buffer, length, "compression", VIPS_FOREIGN_HEIF_COMPRESSION_AV1, "Q",
+                                  kAvifQuality, "effort", kAvifEffort, "strip", TRUE, nullptr);
+    case picture::Format::Gif:
+      return vips_gifsave_buffer(image, buffer, length, "strip", TRUE, nullptr);
+  }
+  return -1;
+}
+
+}  // namespace
+
+errors::Result<std::string> Encode(const Image& image, picture::Format format) {
+  VipsImage* source = image.Get();
+  Image flat;
+  if (format == picture::Format::Jpeg && image.HasAlpha()) {  // JPEG has no alpha: on white
+    VipsArrayDouble* white = vips_array_double_newv(1, 255.0);
+    VipsImage* out = nullptr;
+    const int failed = vips_flatten(source, &out, "background", white, nullptr);
+    vips_area_unref(VIPS_AREA(white));
+    if (failed != 0) return errors::Fail(detail::VipsFailure("flatten"));
+    flat = Image(out);
+    source = out;
+  }
+  void* buffer = nullptr;
+  size_t length = 0;
+  if (Save(source, format, &buffer, &length) != 0) {
+    return errors::Fail(detail::VipsFailure("encode " + std::string(picture::Name(format))));
+  }
+  std::unique_ptr<void, GFree> owned(buffer);
+  return std::string(static_cast<const char*>(buffer), length);
+}
+
+}  // namespace imaging
