@@ -1,5 +1,7 @@
 #include <vips/vips.h>
 
+#include <utility>
+
 #include "lib/imaging/detail/failure.h"
 #include "lib/imaging/imaging.h"
 
@@ -18,11 +20,6 @@ errors::Error VipsFailure(std::string_view what) {
 }  // namespace detail
 namespace {
 
-// What a picture says about itself beyond its pixels; none of it survives.
-constexpr const char* kMetadata[] = {VIPS_META_EXIF_NAME, VIPS_META_XMP_NAME, VIPS_META_IPTC_NAME,
-                                     VIPS_META_PHOTOSHOP_NAME, VIPS_META_ICC_NAME, VIPS_META_ORIENTATION,
-                                     VIPS_META_IMAGEDESCRIPTION};
-
 // 8 bits a channel: sRGB, or grey for one or two bands.
 errors::Result<Image> EightBits(Image image) {
   if (vips_image_get_format(image.Get()) == VIPS_FORMAT_UCHAR) return image;
@@ -37,15 +34,34 @@ errors::Result<Image> EightBits(Image image) {
   return Image(cast);
 }
 
-// The pixels computed into memory, without the metadata.
+// The pixels computed into memory, without a word of what the picture said
+// about itself. Every field goes, not only the EXIF block: a saver rebuilds
+// EXIF from the decoded "exif-ifd…" fields (the GPS position among them).
+// The header's own fields (width, bands, …) are not removable and stay.
 errors::Result<Image> InMemory(const Image& image) {
   VipsImage* memory = vips_image_copy_memory(image.Get());
   if (memory == nullptr) return errors::Fail(detail::VipsFailure("decode"));
-  for (const char* name : kMetadata) vips_image_remove(memory, name);
-  return Image(memory);
+  Image owned(memory);
+  gchar** fields = vips_image_get_fields(memory);
+  for (gchar** field = fields; *field != nullptr; ++field) vips_image_remove(memory, *field);
+  g_strfreev(fields);
+  return owned;
 }
 
 }  // namespace
+
+errors::Result<picture::Size> UprightSize(std::string_view bytes) {
+  VipsImage* header = vips_image_new_from_buffer(bytes.data(), bytes.size(), "", nullptr);
+  if (header == nullptr) return errors::Fail(detail::VipsFailure("read the header"));
+  Image owned(header);
+  picture::Size size = owned.Size();
+  int orientation = 1;
+  if (vips_image_get_typeof(header, VIPS_META_ORIENTATION) != 0 &&
+      vips_image_get_int(header, VIPS_META_ORIENTATION, &orientation) == 0 && orientation >= 5 && orientation <= 8) {
+    std::swap(size.width, size.height);
+  }
+  return size;
+}
 
 errors::Result<Image> DecodeUpright(std::string_view bytes, uint32_t max_width) {
   VipsImage* out = nullptr;

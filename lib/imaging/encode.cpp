@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "lib/imaging/detail/failure.h"
+#include "lib/imaging/detail/webp_metadata.h"
 #include "lib/imaging/imaging.h"
 
 namespace imaging {
@@ -58,7 +59,9 @@ errors::Result<std::string> Encode(const Image& image, picture::Format format) {
     return errors::Fail(detail::VipsFailure("encode " + std::string(picture::Name(format))));
   }
   std::unique_ptr<void, GFree> owned(buffer);
-  return std::string(static_cast<const char*>(buffer), length);
+  const std::string_view encoded(static_cast<const char*>(buffer), length);
+  if (format == picture::Format::Webp) return detail::WithoutMetadata(encoded);
+  return std::string(encoded);
 }
 
 }  // namespace imaging

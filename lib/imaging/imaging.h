@@ -47,6 +47,10 @@ class Image {
   _VipsImage* image_ = nullptr;
 };
 
+// The width and height of the picture `bytes` as shown: read from its
+// header, sides swapped when its EXIF orientation turns it by 90 degrees.
+errors::Result<picture::Size> UprightSize(std::string_view bytes);
+
 // The first frame (page) of the picture `bytes`, turned upright by its EXIF
 // orientation, in sRGB with 8 bits a channel (a colour profile is applied,
 // then dropped), and shrunk to `max_width` when wider; never enlarged.

@@ -109,9 +109,41 @@ errors::Result<std::optional<StoredPicture>> Library::Find(std::string_view name
   return std::optional<StoredPicture>(Describe(std::string(name), info, path));
 }
 
+errors::Result<> Library::SaveVariants(const std::vector<EncodedVariant>& variants) const {
+  for (const EncodedVariant& variant : variants) {
+    struct stat info {};
+    if (::stat(PathOf(variant.name).c_str(), &info) == 0 && S_ISREG(info.st_mode)) continue;
+    if (auto written = WriteWholeFile(folder_, variant.name, variant.bytes); !written) return written;
+  }
+  return {};
+}
+
+bool Library::HasAll(const std::vector<std::string>& names) const {
+  return std::all_of(names.begin(), names.end(), [&](const std::string& name) {
+    struct stat info {};
+    return ::stat(PathOf(name).c_str(), &info) == 0 && S_ISREG(info.st_mode);
+  });
+}
+
 errors::Result<bool> Library::Remove(std::string_view name) const {
   if (!IsStoredName(name)) return false;
   const std::string path = PathOf(name);
+  struct stat info {};
+  if (::stat(path.c_str(), &info) != 0) {
+    if (errno == ENOENT || errno == ENOTDIR) return false;
+    return errors::Fail(errors::New("media: stat " + path + ": " + std::strerror(errno)));
+  }
+  // Variants first: a picture whose removal stops halfway is still listed,
+  // and can be removed again.
+  std::error_code failed;
+  for (const fs::directory_entry& entry : fs::directory_iterator(folder_, failed)) {
+    const std::string file = entry.path().filename().string();
+    if (!IsVariantOf(file, name)) continue;
+    if (::unlink(PathOf(file).c_str()) != 0 && errno != ENOENT) {
+      return errors::Fail(errors::New("media: remove " + PathOf(file) + ": " + std::strerror(errno)));
+    }
+  }
+  if (failed) return errors::Fail(errors::New("media: read the folder " + folder_ + ": " + failed.message()));
   if (::unlink(path.c_str()) == 0) return true;
   if (errno == ENOENT || errno == ENOTDIR) return false;
   return errors::Fail(errors::New("media: remove " + path + ": " + std::strerror(errno)));

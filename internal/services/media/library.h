@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "internal/services/media/variants.h"
 #include "lib/errors/error.h"
 #include "lib/picture/picture.h"
 
@@ -51,7 +52,12 @@ class Library {
   errors::Result<std::vector<StoredPicture>> List() const;
   // The stored picture of that name; none when there is none.
   errors::Result<std::optional<StoredPicture>> Find(std::string_view name) const;
-  // Removes the stored picture of that name: false when there was none.
+  // Writes each variant whole, in their order; those stored already are kept.
+  errors::Result<> SaveVariants(const std::vector<EncodedVariant>& variants) const;
+  // Whether every one of these names is a stored file.
+  bool HasAll(const std::vector<std::string>& names) const;
+  // Removes the stored picture of that name, its variants first: false when
+  // there was none.
   errors::Result<bool> Remove(std::string_view name) const;
   // The width and height of the stored picture at `address`; none when the
   // address is not this library's or its file cannot be read.

@@ -88,7 +88,8 @@ void ApplyRoutes(const interfaces::IApp& app) {
   // Uploaded pictures, when MEDIA_DIR is a folder the static files serve.
   if (auto library = media::OpenLibrary(env.GetMediaDir(), site::kStaticRoot)) {
     admin.Get("/media", handler::admin::MediaHandler(app, *library));
-    admin.Add(http::Bit(http::Method::Post), "/media", handler::admin::UploadMediaHandler(app, *library));
+    admin.Add(http::Bit(http::Method::Post), "/media",
+              handler::admin::UploadMediaHandler(app, *library, std::make_shared<const media::VariantMaker>()));
     admin.All("/media/delete/:name", handler::admin::DeleteMediaHandler(app, *library));
   } else {
     logging::Print(library.error().Message() + ": the pictures of /admin/media are off");

@@ -4,6 +4,8 @@
 #include "internal/services/handler/admin/form_page.h"
 #include "internal/services/handler/admin/media/media.h"
 #include "internal/services/handler/admin/media/media_page.h"
+#include "internal/services/cache/freed_memory.h"
+#include "internal/services/media/store_upload.h"
 #include "internal/services/media/upload_check.h"
 #include "internal/services/media/whole_file.h"
 #include "lib/form/form.h"
@@ -45,11 +47,22 @@ errors::Result<> RenderRefusal(http::Context& ctx, const media::Library& library
   return RenderRefusal(ctx, library, status, notices);
 }
 
+// Hands the freed memory back when it goes, after everything the request
+// held: posted files of megabytes and pictures' pixels.
+struct ReturnsFreedMemory {
+  ReturnsFreedMemory() = default;
+  ReturnsFreedMemory(const ReturnsFreedMemory&) = delete;
+  ReturnsFreedMemory& operator=(const ReturnsFreedMemory&) = delete;
+  ~ReturnsFreedMemory() { cache::ReturnFreedMemory(); }
+};
+
 }  // namespace
 
-http::Handler UploadMediaHandler(const interfaces::IApp& app, media::Library library) {
-  return [&app, library = std::move(library)](http::Context& ctx) -> errors::Result<> {
+http::Handler UploadMediaHandler(const interfaces::IApp& app, media::Library library,
+                                 std::shared_ptr<const media::VariantMaker> variants) {
+  return [&app, library = std::move(library), variants = std::move(variants)](http::Context& ctx) -> errors::Result<> {
     return InOneHandOver(ctx, [&]() -> errors::Result<> {
+      const ReturnsFreedMemory returns_freed_memory;
       // The body is the client's alone: whatever cannot be read of it is the
       // client's mistake, refused before anything is stored.
       auto parts = form::ParseBodyWithFiles(ctx.Get("Content-Type"), ctx.Body());
@@ -76,7 +89,12 @@ http::Handler UploadMediaHandler(const interfaces::IApp& app, media::Library lib
           notices.refused.push_back(std::move(*refusal));
           continue;
         }
-        auto saved = library.Save(file.content, std::get<picture::Picture>(checked).format);
+        auto saved = media::StoreUpload(library, *variants, file.content, std::get<picture::Picture>(checked).format);
+        if (!saved && saved.error().Status() == media::kUndecodable) {
+          notices.refused.push_back("«" + media::ShownName(file.filename) +
+                                    "»: картинку не удалось прочесть — она повреждена или обрезана.");
+          continue;
+        }
         if (!saved && saved.error().Status() == media::kDiskFull) {
           logging::Print(saved.error().Message());
           notices.refused.push_back(std::string(kDiskFull) + "«" + media::ShownName(file.filename) +
