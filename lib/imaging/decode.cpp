@@ -51,6 +51,7 @@ errors::Result<Image> InMemory(const Image& image) {
 }  // namespace
 
 errors::Result<picture::Size> UprightSize(std::string_view bytes) {
+  if (auto started = Start(); !started) return errors::Fail(started.error());
   VipsImage* header = vips_image_new_from_buffer(bytes.data(), bytes.size(), "", nullptr);
   if (header == nullptr) return errors::Fail(detail::VipsFailure("read the header"));
   Image owned(header);
@@ -64,6 +65,7 @@ errors::Result<picture::Size> UprightSize(std::string_view bytes) {
 }
 
 errors::Result<Image> DecodeUpright(std::string_view bytes, uint32_t max_width) {
+  if (auto started = Start(); !started) return errors::Fail(started.error());
   VipsImage* out = nullptr;
   // Shrinks while it decodes where the format allows (JPEG at 1/2, 1/4,
   // 1/8), turns the picture by its orientation and brings an embedded colour

@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "lib/imaging/detail/avif_encoder.h"
 #include "lib/imaging/detail/failure.h"
 #include "lib/imaging/detail/webp_metadata.h"
 #include "lib/imaging/imaging.h"
@@ -9,12 +10,9 @@
 namespace imaging {
 namespace {
 
-// Qualities chosen for photographs seen on screens; AVIF's effort is low,
-// since its encoder is by far the slowest of the five.
+// Qualities chosen for photographs seen on screens.
 constexpr int kJpegQuality = 82;
 constexpr int kWebpQuality = 80;
-constexpr int kAvifQuality = 55;
-constexpr int kAvifEffort = 2;
 constexpr int kPngCompression = 6;
 
 struct GFree {
@@ -31,8 +29,7 @@ int Save(VipsImage* image, picture::Format format, void** buffer, size_t* length
     case picture::Format::Webp:
       return vips_webpsave_buffer(image, buffer, length, "Q", kWebpQuality, "strip", TRUE, nullptr);
     case picture::Format::Avif:
-      return vips_heifsave_buffer(image, buffer, length, "compression", VIPS_FOREIGN_HEIF_COMPRESSION_AV1, "Q",
-                                  kAvifQuality, "effort", kAvifEffort, "strip", TRUE, nullptr);
+      break;  // EncodeAvif
     case picture::Format::Gif:
       return vips_gifsave_buffer(image, buffer, length, "strip", TRUE, nullptr);
   }
@@ -53,6 +50,7 @@ errors::Result<std::string> Encode(const Image& image, picture::Format format) {
     flat = Image(out);
     source = out;
   }
+  if (format == picture::Format::Avif) return detail::EncodeAvif(source);
   void* buffer = nullptr;
   size_t length = 0;
   if (Save(source, format, &buffer, &length) != 0) {

@@ -24,8 +24,15 @@ struct Limits {
 };
 
 // Starts libvips for the process with `limits`; later calls change nothing
-// and answer as the first did.
+// and answer as the first did. UprightSize and DecodeUpright start it with
+// the default limits when nothing did before (the other calls take an Image,
+// which only they make).
 errors::Result<> Start(Limits limits = {});
+
+// Frees what libvips keeps for the calling thread (its pixel buffers): a
+// thread that calls it rarely, as a pool's thread does, would hold them for
+// good otherwise.
+void ReleaseThreadMemory();
 
 // Decoded pixels held in memory; moves, never copies.
 class Image {

@@ -25,4 +25,6 @@ errors::Result<> Start(Limits limits) {
   return {};
 }
 
+void ReleaseThreadMemory() { vips_thread_shutdown(); }
+
 }  // namespace imaging

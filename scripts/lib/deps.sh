@@ -7,7 +7,7 @@ BLOG_PACKAGES=(
   libmariadb-dev libssl-dev libicu-dev libgtest-dev
   mariadb-server mariadb-client libjs-chart.js libsource-highlight-dev
   libcmark-gfm-dev libcmark-gfm-extensions-dev libstemmer-dev libbrotli-dev zlib1g-dev
-  libvips-dev
+  libvips-dev libavif-dev
 )
 BLOG_TEST_PACKAGES=(python3-aiosmtpd openssl curl libxml2-dev nginx-light python3-pil)
 

@@ -15,11 +15,14 @@ constexpr picture::Format kFormats[] = {picture::Format::Png, picture::Format::J
 
 bool IsLowerHex(char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); }
 
-// Releases a turn when it goes.
+// Releases a turn when it goes, and what libvips kept for the thread.
 class Turn {
  public:
   explicit Turn(std::counting_semaphore<>& turns) : turns_(turns) { turns_.acquire(); }
-  ~Turn() { turns_.release(); }
+  ~Turn() {
+    imaging::ReleaseThreadMemory();
+    turns_.release();
+  }
   Turn(const Turn&) = delete;
   Turn& operator=(const Turn&) = delete;
 

@@ -59,9 +59,9 @@ errors::Result<std::vector<std::string>> PlannedVariants(std::string_view stored
 // for a turn. Runs on blocking threads only.
 class VariantMaker {
  public:
-  // Two at once: an upload of several photos keeps moving, and memory stays
-  // bounded (a 1600-pixel-wide picture holds about 12 MB of pixels).
-  static constexpr std::ptrdiff_t kDefaultConcurrent = 2;
+  // One at a time: a photo's decoding and its AVIF encoder take about
+  // 100 MB at their peak (bench/media_upload), and uploads are rare.
+  static constexpr std::ptrdiff_t kDefaultConcurrent = 1;
 
   explicit VariantMaker(std::ptrdiff_t concurrent = kDefaultConcurrent) : turns_(concurrent) {}
 
