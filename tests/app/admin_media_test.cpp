@@ -371,6 +371,16 @@ TEST_F(AdminMediaTest, AnUploadGetsUprightVariantsWithoutMetadata) {
   const std::size_t phone = Page("/media/" + hash + "-480.avif").body.size();
   EXPECT_LE(phone * 8, photo.size()) << "the phone's picture is at most an eighth of the upload";
 
+  // The list shows each variant with its size, narrowest first.
+  testnet::Response list = AdminGet("/admin/media");
+  for (const char* variant : {"-480.avif\" target=\"_blank\" rel=\"noopener\">AVIF 480 × 720</a> · ",
+                              "-960.webp\" target=\"_blank\" rel=\"noopener\">WebP 960 × 1440</a> · ",
+                              "-1600.jpg\" target=\"_blank\" rel=\"noopener\">JPEG 1600 × 2400</a> · "}) {
+    EXPECT_TRUE(Has(list, "<li><a href=\"/media/" + hash + variant)) << variant;
+  }
+  EXPECT_LT(list.body.find(hash + "-480.avif"), list.body.find(hash + "-960.avif"));
+  EXPECT_LT(list.body.find(hash + "-960.jpg"), list.body.find(hash + "-1600.avif"));
+
   // Sent again: found, nothing encoded or written anew.
   const auto written = fs::last_write_time(MediaFolder() / (hash + "-1600.avif"));
   ASSERT_EQ(PostFiles({{"again.jpg", photo}}).status, 302);

@@ -16,12 +16,20 @@
 
 namespace media {
 
+// One stored variant of a picture.
+struct StoredVariant {
+  std::string name;
+  uint64_t bytes = 0;
+  std::optional<picture::Picture> picture;  // none for a file whose header cannot be read
+};
+
 // One stored picture.
 struct StoredPicture {
   std::string name;
   uint64_t bytes = 0;
   int64_t modified_ns = 0;  // last change, in nanoseconds since 1970
   std::optional<picture::Size> size;  // none for a file whose header cannot be read
+  std::vector<StoredVariant> variants;  // narrowest first, then AVIF, WebP, its own format
 };
 
 struct Saved {
@@ -47,10 +55,11 @@ class Library {
   // Stores a picture under its content's name, creating the folder when it
   // is missing; bytes already stored are found, not written again.
   errors::Result<Saved> Save(std::string_view bytes, picture::Format format) const;
-  // Every stored picture, newest first (then by name). A missing folder is
-  // an empty library; files of other names are not pictures of it.
+  // Every stored picture with its variants, newest first (then by name). A
+  // missing folder is an empty library; files of other names are not
+  // pictures of it.
   errors::Result<std::vector<StoredPicture>> List() const;
-  // The stored picture of that name; none when there is none.
+  // The stored picture of that name, with its variants; none when there is none.
   errors::Result<std::optional<StoredPicture>> Find(std::string_view name) const;
   // Writes each variant whole, in their order; those stored already are kept.
   errors::Result<> SaveVariants(const std::vector<EncodedVariant>& variants) const;
