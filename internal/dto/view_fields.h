@@ -56,6 +56,17 @@ struct record::Fields<dto::TagDTO> {
 };
 
 template <>
+struct record::Fields<dto::MediaVariantDTO> {
+  static constexpr auto table = record::FieldTable{
+      record::Field{"URL", &dto::MediaVariantDTO::URL},
+      record::Field{"Format", &dto::MediaVariantDTO::Format},
+      record::Field{"Width", &dto::MediaVariantDTO::Width},
+      record::Field{"Height", &dto::MediaVariantDTO::Height},
+      record::Field{"SizeText", &dto::MediaVariantDTO::SizeText},
+  };
+};
+
+template <>
 struct record::Fields<dto::MediaPictureDTO> {
   static constexpr auto table = record::FieldTable{
       record::Field{"Name", &dto::MediaPictureDTO::Name},
@@ -65,6 +76,7 @@ struct record::Fields<dto::MediaPictureDTO> {
       record::Field{"Bytes", &dto::MediaPictureDTO::Bytes},
       record::Field{"SizeText", &dto::MediaPictureDTO::SizeText},
       record::Field{"Added", &dto::MediaPictureDTO::Added},
+      record::Field{"Variants", &dto::MediaPictureDTO::Variants},
   };
 };
 

@@ -7,8 +7,9 @@ BLOG_PACKAGES=(
   libmariadb-dev libssl-dev libicu-dev libgtest-dev
   mariadb-server mariadb-client libjs-chart.js libsource-highlight-dev
   libcmark-gfm-dev libcmark-gfm-extensions-dev libstemmer-dev libbrotli-dev zlib1g-dev
+  libvips-dev libavif-dev
 )
-BLOG_TEST_PACKAGES=(python3-aiosmtpd openssl curl libxml2-dev nginx-light systemd)
+BLOG_TEST_PACKAGES=(python3-aiosmtpd openssl curl libxml2-dev nginx-light systemd python3-pil)
 
 deps_install() {
   local missing=() pkg

@@ -5,11 +5,18 @@
 // own sizes on the public pages.
 #include <gtest/gtest.h>
 
+#include <sys/mount.h>
+
 #include <boost/json.hpp>
+#include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <set>
 
 #include "internal/services/media/stored_name.h"
+#include "internal/services/media/variants.h"
+#include "lib/imaging/imaging.h"
 #include "tests/app/admin_blog.h"
 #include "tests/support/pictures/pictures.h"
 
@@ -49,14 +56,38 @@ class AdminMediaTest : public apptest::AdminBlogTest {
 
   fs::path MediaFolder() const { return app_->Root() / "web" / "media"; }
 
-  // Every name in the media folder, temporary files included.
+  // Every name in the media folder but the variants', temporary files included.
   std::set<std::string> Stored() const {
     std::set<std::string> names;
     std::error_code missing;
     for (const auto& entry : fs::directory_iterator(MediaFolder(), missing)) {
-      names.insert(entry.path().filename().string());
+      const std::string name = entry.path().filename().string();
+      if (!media::IsVariantName(name)) names.insert(name);
     }
     return names;
+  }
+
+  // The variants' names in the media folder.
+  std::set<std::string> Variants() const {
+    std::set<std::string> names;
+    std::error_code missing;
+    for (const auto& entry : fs::directory_iterator(MediaFolder(), missing)) {
+      const std::string name = entry.path().filename().string();
+      if (media::IsVariantName(name)) names.insert(name);
+    }
+    return names;
+  }
+
+  // A camera JPEG made now by make_photo.py: EXIF orientation 6 and a GPS
+  // position; `width` and `height` are its stored pixels, before turning.
+  std::string CameraPhoto(int width, int height) const {
+    const fs::path out = app_->Root() / ("photo-" + std::to_string(width) + ".jpg");
+    const std::string command = "/usr/bin/python3 " + testnet::RequireEnv("TEST_REPO_ROOT") +
+                                "/tests/support/pictures/make_photo.py " + out.string() + " " +
+                                std::to_string(width) + " " + std::to_string(height) + " 3900000 >/dev/null";
+    if (std::system(command.c_str()) != 0) throw std::runtime_error("make_photo.py failed: " + command);
+    std::ifstream in(out, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
   }
 
   testnet::Response PostFiles(const std::vector<Upload>& uploads, std::vector<std::string> headers = {},
@@ -94,6 +125,7 @@ TEST_F(AdminMediaTest, EachFormatIsStoredAndServedBackByteForByte) {
     EXPECT_TRUE(served.body == bytes) << "served bytes differ from the upload";
     EXPECT_EQ(served.Header("Content-Type"), c.content_type);
     EXPECT_EQ(served.Header("Cache-Control"), "public, max-age=300");
+    EXPECT_EQ(served.Header("X-Content-Type-Options"), "nosniff");
 
     testnet::Response list = AdminGet(posted.Header("Location"));
     ASSERT_EQ(list.status, 200);
@@ -214,6 +246,184 @@ TEST_F(AdminMediaTest, SeveralFilesInOnePostAndTheSamePictureStoredOnce) {
   EXPECT_EQ(Stored().size(), 4u);
 }
 
+// A body the upload form cannot have sent, or a file name no file system
+// gives: the list again with 400 and the form's message, nothing stored and
+// nothing reported, since the fault is the client's.
+TEST_F(AdminMediaTest, MalformedPostsAreRefusedAsTheClientsFault) {
+  const std::string png = testpictures::Read("wide.png");
+  const std::string boundary(kBoundary);
+  const std::string type = "multipart/form-data; boundary=" + boundary;
+  auto body = [&](const std::string& headers) {
+    return "--" + boundary + "\r\n" + headers + "\r\n\r\n" + png + "\r\n--" + boundary + "--\r\n";
+  };
+  auto named = [&](const std::string& filename) {
+    return body("Content-Disposition: form-data; name=\"file\"; filename=\"" + filename + "\"\r\nContent-Type: image/png");
+  };
+  const std::string broken = "Форма пришла повреждённой, и файлы не загружены. Выберите их и отправьте форму ещё раз.";
+  const std::string bad_name =
+      "Имя файла содержит недопустимые символы (нулевой байт или перевод строки), и файлы не загружены. "
+      "Переименуйте файл и загрузите его ещё раз.";
+  struct Case {
+    const char* name;
+    std::string content_type;
+    std::string body;
+    const std::string& message;
+  } cases[] = {
+      {"no boundary", "multipart/form-data", named("a.png"), broken},
+      {"a boundary of forbidden characters", "multipart/form-data; boundary=\"a{b}\"", named("a.png"), broken},
+      {"a boundary the body lacks", "multipart/form-data; boundary=elsewhere", named("a.png"), broken},
+      {"no closing boundary", type, named("a.png").substr(0, 200), broken},
+      {"a part without a disposition", type, body("Content-Type: image/png"), broken},
+      {"a header line over 4 KiB", type,
+       body("Content-Disposition: form-data; name=\"file\"; filename=\"a.png\"; note=\"" + std::string(5000, 'x') + "\""),
+       broken},
+      {"a 10,000-character name", type, named(std::string(10000, 'a') + ".png"), broken},
+      {"a NUL in the name", type, named(std::string("a\0b.png", 7)), broken},
+      {"CR LF in the name", type, named("a\r\nb.png"), broken},
+      {"a NUL escaped in filename*", type,
+       body("Content-Disposition: form-data; name=\"file\"; filename*=UTF-8''a%00b.png"), bad_name},
+      {"CR LF escaped in filename*", type,
+       body("Content-Disposition: form-data; name=\"file\"; filename*=UTF-8''a%0D%0Ab.png"), bad_name},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    testnet::Response page = testnet::Request(port_, "POST", "/admin/media",
+                                              {Authorization(), "Content-Type: " + c.content_type}, c.body);
+    EXPECT_EQ(page.status, 400);
+    EXPECT_TRUE(Has(page, "<li>" + c.message + "</li>")) << page.body.substr(0, 3000);
+    EXPECT_TRUE(Has(page, "enctype=\"multipart/form-data\"")) << "the form is there to try again";
+    EXPECT_EQ(Stored(), std::set<std::string>{});
+  }
+  EXPECT_FALSE(Mail().has_value()) << "a refusal reports nothing";
+}
+
+// A full disk: the form says so, the log names the folder (never a
+// temporary file, so that such lines read alike), and nothing half-written
+// stays behind.
+TEST_F(AdminMediaTest, AFullDiskIsToldOnTheForm) {
+  fs::create_directories(MediaFolder());
+  if (::mount("tmpfs", MediaFolder().c_str(), "tmpfs", 0, "size=16k") != 0) {
+    GTEST_SKIP() << "no tmpfs can be mounted here (it needs root)";
+  }
+  struct Unmount {
+    fs::path at;
+    ~Unmount() { ::umount2(at.c_str(), MNT_DETACH); }
+  } unmount{MediaFolder()};
+  const std::string png = testpictures::Read("wide.png");
+  std::string big = png;
+  big.resize(64 * 1024, '\0');  // a PNG whose bytes go on past the disk's room
+
+  testnet::Response page = PostFiles({{"small.png", png}, {"big.png", big}, {"after.png", testpictures::Read("dot.png")}});
+  EXPECT_EQ(page.status, 507);
+  EXPECT_TRUE(Has(page, "<li>На диске не хватает места: «big.png» и следующие файлы не загружены.</li>"))
+      << page.body.substr(0, 3000);
+  EXPECT_TRUE(Has(page, "id=\"media-" + NameOf(png, picture::Format::Png) + "\"")) << "what was stored is listed";
+  EXPECT_EQ(Stored(), std::set<std::string>{NameOf(png, picture::Format::Png)}) << "no temporary file stays";
+  const std::string told = app_->Stderr();
+  EXPECT_TRUE(told.find("media: no space left on the disk of " + MediaFolder().string()) != std::string::npos)
+      << told;
+  EXPECT_TRUE(told.find(".upload-") == std::string::npos) << told;
+  EXPECT_FALSE(Mail().has_value());
+}
+
+// Whether `bytes` carry EXIF (and with it a GPS position) or XMP, in any of
+// the five formats: JPEG's "Exif" segment, WebP's "EXIF" chunk, AVIF's
+// "Exif" item, PNG's "eXIf" chunk; XMP by its namespace.
+bool CarriesMetadata(const std::string& bytes) {
+  std::string lower = bytes;
+  for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return lower.find("exif") != std::string::npos || lower.find("ns.adobe.com/xap") != std::string::npos;
+}
+
+// A camera photo, 3000 x 2000 pixels stored sideways (orientation 6) with a
+// GPS position: variants at each width in AVIF, WebP and JPEG, upright,
+// with no metadata, and the upload itself kept byte for byte.
+TEST_F(AdminMediaTest, AnUploadGetsUprightVariantsWithoutMetadata) {
+  const std::string photo = CameraPhoto(3000, 2000);
+  ASSERT_TRUE(CarriesMetadata(photo)) << "the fixture has its EXIF";
+  const std::string name = NameOf(photo, picture::Format::Jpeg);
+  const std::string hash = name.substr(0, 32);
+  testnet::Response posted = PostFiles({{"camera.jpg", photo, "image/jpeg"}});
+  ASSERT_EQ(posted.status, 302) << posted.body.substr(0, 2000);
+
+  struct Expected {
+    uint32_t width, height;
+  } sizes[] = {{480, 720}, {960, 1440}, {1600, 2400}};
+  std::set<std::string> expected;
+  for (const Expected& size : sizes) {
+    for (picture::Format format : {picture::Format::Avif, picture::Format::Webp, picture::Format::Jpeg}) {
+      const std::string variant = hash + "-" + std::to_string(size.width) + "." + std::string(picture::Extension(format));
+      SCOPED_TRACE(variant);
+      expected.insert(variant);
+      testnet::Response served = Page("/media/" + variant);
+      ASSERT_EQ(served.status, 200);
+      EXPECT_EQ(served.Header("Content-Type"), picture::MediaType(format));
+      std::optional<picture::Picture> found = picture::Inspect(served.body);
+      ASSERT_TRUE(found.has_value());
+      EXPECT_EQ(found->format, format);
+      EXPECT_EQ(found->size, (picture::Size{size.width, size.height})) << "turned upright, never enlarged";
+      EXPECT_FALSE(CarriesMetadata(served.body)) << "no EXIF, no GPS, no XMP";
+    }
+  }
+  EXPECT_EQ(Variants(), expected);
+  EXPECT_EQ(Stored(), std::set<std::string>{name}) << "no temporary file stays";
+  EXPECT_TRUE(Page("/media/" + name).body == photo) << "the upload is kept as sent";
+  const std::size_t phone = Page("/media/" + hash + "-480.avif").body.size();
+  EXPECT_LE(phone * 8, photo.size()) << "the phone's picture is at most an eighth of the upload";
+
+  // The list shows each variant with its size, narrowest first.
+  testnet::Response list = AdminGet("/admin/media");
+  for (const char* variant : {"-480.avif\" target=\"_blank\" rel=\"noopener\">AVIF 480 × 720</a> · ",
+                              "-960.webp\" target=\"_blank\" rel=\"noopener\">WebP 960 × 1440</a> · ",
+                              "-1600.jpg\" target=\"_blank\" rel=\"noopener\">JPEG 1600 × 2400</a> · "}) {
+    EXPECT_TRUE(Has(list, "<li><a href=\"/media/" + hash + variant)) << variant;
+  }
+  EXPECT_LT(list.body.find(hash + "-480.avif"), list.body.find(hash + "-960.avif"));
+  EXPECT_LT(list.body.find(hash + "-960.jpg"), list.body.find(hash + "-1600.avif"));
+
+  // Sent again: found, nothing encoded or written anew.
+  const auto written = fs::last_write_time(MediaFolder() / (hash + "-1600.avif"));
+  ASSERT_EQ(PostFiles({{"again.jpg", photo}}).status, 302);
+  EXPECT_EQ(fs::last_write_time(MediaFolder() / (hash + "-1600.avif")), written);
+}
+
+// A picture narrower than the smallest width gets its own width alone; a
+// transparent PNG keeps its alpha in every variant; a picture libvips
+// cannot decode is refused with nothing stored.
+TEST_F(AdminMediaTest, SmallPicturesTransparencyAndUndecodableOnes) {
+  ASSERT_TRUE(imaging::Start().has_value());
+  const std::string small = CameraPhoto(120, 200);  // 200 x 120 once upright
+  const std::string small_hash = NameOf(small, picture::Format::Jpeg).substr(0, 32);
+  const std::string alpha = testpictures::Read("wide-alpha.png");
+  const std::string alpha_hash = NameOf(alpha, picture::Format::Png).substr(0, 32);
+  ASSERT_EQ(PostFiles({{"small.jpg", small}, {"alpha.png", alpha}}).status, 302);
+  EXPECT_EQ(Variants(), (std::set<std::string>{small_hash + "-200.avif", small_hash + "-200.webp",
+                                               small_hash + "-200.jpg", alpha_hash + "-300.avif",
+                                               alpha_hash + "-300.webp", alpha_hash + "-300.png"}));
+  for (const char* extension : {"avif", "webp", "png"}) {
+    SCOPED_TRACE(extension);
+    testnet::Response served = Page("/media/" + alpha_hash + "-300." + extension);
+    ASSERT_EQ(served.status, 200);
+    auto decoded = imaging::DecodeUpright(served.body, 10000);
+    ASSERT_TRUE(decoded.has_value()) << decoded.error().Message();
+    EXPECT_TRUE(decoded->HasAlpha());
+    EXPECT_EQ(decoded->Size(), (picture::Size{300, 17}));
+  }
+  for (const auto& variant : Variants()) fs::remove(MediaFolder() / variant);
+  for (const auto& stored : Stored()) fs::remove(MediaFolder() / stored);
+
+  // A JPEG whose header is whole but whose picture data is none.
+  std::string broken = small.substr(0, small.find("\xFF\xDA"));
+  broken += "\xFF\xD9";
+  ASSERT_TRUE(picture::Inspect(broken).has_value()) << "the header alone passes the first check";
+  testnet::Response refused = PostFiles({{"broken.jpg", broken}});
+  EXPECT_EQ(refused.status, 200);
+  EXPECT_TRUE(Has(refused, "<li>«broken.jpg»: картинку не удалось прочесть — она повреждена или обрезана.</li>"))
+      << refused.body.substr(0, 3000);
+  EXPECT_EQ(Stored(), std::set<std::string>{});
+  EXPECT_EQ(Variants(), std::set<std::string>{});
+}
+
 // The server refuses a body over 4 MiB before any handler runs.
 TEST_F(AdminMediaTest, ABodyOverTheLimitIsRefusedWhole) {
   std::string big = testpictures::Read("wide.png");
@@ -244,11 +454,15 @@ TEST_F(AdminMediaTest, DeletingAsksFirstThenRemovesThePicture) {
     EXPECT_EQ(AdminPost("/admin/media/delete/" + bad, {}).status, status) << bad;
   }
 
+  ASSERT_FALSE(Variants().empty());
   testnet::Response deleted = AdminPost("/admin/media/delete/" + name, {});
   ASSERT_EQ(deleted.status, 302);
   EXPECT_EQ(deleted.Header("Location"), "/admin/media?deleted=" + name);
   EXPECT_EQ(Stored(), std::set<std::string>{});
-  EXPECT_EQ(Page("/media/" + name).status, 404);
+  EXPECT_EQ(Variants(), std::set<std::string>{}) << "its variants go with it";
+  testnet::Response gone = Page("/media/" + name);
+  EXPECT_EQ(gone.status, 404);
+  EXPECT_EQ(gone.Header("X-Content-Type-Options"), "nosniff") << "on every answer below /media/";
   testnet::Response list = AdminGet(deleted.Header("Location"));
   EXPECT_TRUE(Has(list, "Картинка <code>/media/" + name + "</code> удалена"));
   EXPECT_TRUE(Has(list, "Картинок пока нет"));

@@ -1,5 +1,7 @@
 #include "internal/services/cache/freed_memory.h"
 
+#include <cstdlib>  // defines __GLIBC__ (by <features.h>) for the test below
+
 #ifdef __GLIBC__
 #include <malloc.h>
 #endif

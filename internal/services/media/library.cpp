@@ -7,6 +7,8 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
+#include <map>
+#include <tuple>
 
 #include "internal/services/media/picture_file.h"
 #include "internal/services/media/stored_name.h"
@@ -28,7 +30,26 @@ StoredPicture Describe(std::string name, const struct stat& info, const std::str
       .bytes = static_cast<uint64_t>(info.st_size),
       .modified_ns = ModifiedNs(info),
       .size = found ? std::optional<picture::Size>(found->size) : std::nullopt,
+      .variants = {},
   };
+}
+
+StoredVariant DescribeVariant(std::string name, const std::string& path) {
+  struct stat info {};
+  const uint64_t bytes = ::stat(path.c_str(), &info) == 0 ? static_cast<uint64_t>(info.st_size) : 0;
+  return StoredVariant{.name = std::move(name), .bytes = bytes, .picture = ReadPictureFile(path)};
+}
+
+// Narrowest first; at one width AVIF, then WebP, then the original's format.
+void SortVariants(std::vector<StoredVariant>& variants) {
+  auto rank = [](const StoredVariant& variant) {
+    const uint32_t width = variant.picture ? variant.picture->size.width : 0;
+    const std::string_view extension = std::string_view(variant.name).substr(variant.name.rfind('.') + 1);
+    const int format = extension == "avif" ? 0 : extension == "webp" ? 1 : 2;
+    return std::tuple(width, format, variant.name);
+  };
+  std::sort(variants.begin(), variants.end(),
+            [&](const StoredVariant& a, const StoredVariant& b) { return rank(a) < rank(b); });
 }
 
 bool IsPlainSegment(const fs::path& part) {
@@ -82,13 +103,25 @@ errors::Result<std::vector<StoredPicture>> Library::List() const {
   fs::directory_iterator entries(folder_, failed);
   if (failed == std::errc::no_such_file_or_directory) return pictures;
   if (failed) return errors::Fail(errors::New("media: read the folder " + folder_ + ": " + failed.message()));
+  std::map<std::string, std::vector<StoredVariant>, std::less<>> variants;  // by the hash of their picture
   for (const fs::directory_entry& entry : entries) {
     std::string name = entry.path().filename().string();
+    if (IsVariantName(name)) {
+      const std::string hash = name.substr(0, name.find('-'));
+      variants[hash].push_back(DescribeVariant(name, PathOf(name)));
+      continue;
+    }
     if (!IsStoredName(name)) continue;
     struct stat info {};
     const std::string path = PathOf(name);
     if (::stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) continue;  // gone meanwhile, or not a file
     pictures.push_back(Describe(std::move(name), info, path));
+  }
+  for (StoredPicture& picture : pictures) {
+    auto own = variants.find(std::string_view(picture.name).substr(0, picture.name.find('.')));
+    if (own == variants.end()) continue;
+    picture.variants = std::move(own->second);
+    SortVariants(picture.variants);
   }
   std::sort(pictures.begin(), pictures.end(), [](const StoredPicture& a, const StoredPicture& b) {
     if (a.modified_ns != b.modified_ns) return a.modified_ns > b.modified_ns;
@@ -106,12 +139,51 @@ errors::Result<std::optional<StoredPicture>> Library::Find(std::string_view name
     return errors::Fail(errors::New("media: stat " + path + ": " + std::strerror(errno)));
   }
   if (!S_ISREG(info.st_mode)) return std::optional<StoredPicture>();
-  return std::optional<StoredPicture>(Describe(std::string(name), info, path));
+  StoredPicture found = Describe(std::string(name), info, path);
+  std::error_code failed;
+  for (const fs::directory_entry& entry : fs::directory_iterator(folder_, failed)) {
+    std::string file = entry.path().filename().string();
+    if (IsVariantOf(file, name)) found.variants.push_back(DescribeVariant(file, PathOf(file)));
+  }
+  SortVariants(found.variants);
+  return std::optional<StoredPicture>(std::move(found));
+}
+
+errors::Result<> Library::SaveVariants(const std::vector<EncodedVariant>& variants) const {
+  for (const EncodedVariant& variant : variants) {
+    struct stat info {};
+    if (::stat(PathOf(variant.name).c_str(), &info) == 0 && S_ISREG(info.st_mode)) continue;
+    if (auto written = WriteWholeFile(folder_, variant.name, variant.bytes); !written) return written;
+  }
+  return {};
+}
+
+bool Library::HasAll(const std::vector<std::string>& names) const {
+  return std::all_of(names.begin(), names.end(), [&](const std::string& name) {
+    struct stat info {};
+    return ::stat(PathOf(name).c_str(), &info) == 0 && S_ISREG(info.st_mode);
+  });
 }
 
 errors::Result<bool> Library::Remove(std::string_view name) const {
   if (!IsStoredName(name)) return false;
   const std::string path = PathOf(name);
+  struct stat info {};
+  if (::stat(path.c_str(), &info) != 0) {
+    if (errno == ENOENT || errno == ENOTDIR) return false;
+    return errors::Fail(errors::New("media: stat " + path + ": " + std::strerror(errno)));
+  }
+  // Variants first: a picture whose removal stops halfway is still listed,
+  // and can be removed again.
+  std::error_code failed;
+  for (const fs::directory_entry& entry : fs::directory_iterator(folder_, failed)) {
+    const std::string file = entry.path().filename().string();
+    if (!IsVariantOf(file, name)) continue;
+    if (::unlink(PathOf(file).c_str()) != 0 && errno != ENOENT) {
+      return errors::Fail(errors::New("media: remove " + PathOf(file) + ": " + std::strerror(errno)));
+    }
+  }
+  if (failed) return errors::Fail(errors::New("media: read the folder " + folder_ + ": " + failed.message()));
   if (::unlink(path.c_str()) == 0) return true;
   if (errno == ENOENT || errno == ENOTDIR) return false;
   return errors::Fail(errors::New("media: remove " + path + ": " + std::strerror(errno)));

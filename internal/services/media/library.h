@@ -10,10 +10,18 @@
 #include <string_view>
 #include <vector>
 
+#include "internal/services/media/variants.h"
 #include "lib/errors/error.h"
 #include "lib/picture/picture.h"
 
 namespace media {
+
+// One stored variant of a picture.
+struct StoredVariant {
+  std::string name;
+  uint64_t bytes = 0;
+  std::optional<picture::Picture> picture;  // none for a file whose header cannot be read
+};
 
 // One stored picture.
 struct StoredPicture {
@@ -21,6 +29,7 @@ struct StoredPicture {
   uint64_t bytes = 0;
   int64_t modified_ns = 0;  // last change, in nanoseconds since 1970
   std::optional<picture::Size> size;  // none for a file whose header cannot be read
+  std::vector<StoredVariant> variants;  // narrowest first, then AVIF, WebP, its own format
 };
 
 struct Saved {
@@ -36,6 +45,8 @@ class Library {
       : folder_(std::move(folder)), address_prefix_(std::move(address_prefix)) {}
 
   const std::string& Folder() const { return folder_; }
+  // Where the static files serve the folder: "/media/".
+  const std::string& AddressPrefix() const { return address_prefix_; }
   // The address a stored name is served at: "/media/" + name.
   std::string AddressOf(std::string_view name) const;
   // The stored name an address names, when it is one of this library's.
@@ -44,12 +55,18 @@ class Library {
   // Stores a picture under its content's name, creating the folder when it
   // is missing; bytes already stored are found, not written again.
   errors::Result<Saved> Save(std::string_view bytes, picture::Format format) const;
-  // Every stored picture, newest first (then by name). A missing folder is
-  // an empty library; files of other names are not pictures of it.
+  // Every stored picture with its variants, newest first (then by name). A
+  // missing folder is an empty library; files of other names are not
+  // pictures of it.
   errors::Result<std::vector<StoredPicture>> List() const;
-  // The stored picture of that name; none when there is none.
+  // The stored picture of that name, with its variants; none when there is none.
   errors::Result<std::optional<StoredPicture>> Find(std::string_view name) const;
-  // Removes the stored picture of that name: false when there was none.
+  // Writes each variant whole, in their order; those stored already are kept.
+  errors::Result<> SaveVariants(const std::vector<EncodedVariant>& variants) const;
+  // Whether every one of these names is a stored file.
+  bool HasAll(const std::vector<std::string>& names) const;
+  // Removes the stored picture of that name, its variants first: false when
+  // there was none.
   errors::Result<bool> Remove(std::string_view name) const;
   // The width and height of the stored picture at `address`; none when the
   // address is not this library's or its file cannot be read.

@@ -17,7 +17,12 @@ namespace {
 constexpr std::string_view kTemporaryPrefix = ".upload-";
 constexpr int kAttempts = 8;
 
-errors::Error SystemError(std::string_view what, const std::string& path) {
+// Names the file being written, never its temporary name, and a full disk
+// by the folder alone: reports of the same failure read alike.
+errors::Error SystemError(std::string_view what, const std::string& path, const std::string& folder) {
+  if (errno == ENOSPC || errno == EDQUOT) {
+    return errors::StatusError(kDiskFull, "media: no space left on the disk of " + folder);
+  }
   return errors::New("media: " + std::string(what) + " " + path + ": " + std::strerror(errno));
 }
 
@@ -36,7 +41,8 @@ std::optional<std::string> RandomSuffix() {
 // A temporary file that is removed when it goes, unless it was renamed.
 class TemporaryFile {
  public:
-  TemporaryFile(std::string path, int fd) : path_(std::move(path)), fd_(fd) {}
+  TemporaryFile(std::string path, std::string shown, std::string folder, int fd)
+      : path_(std::move(path)), shown_(std::move(shown)), folder_(std::move(folder)), fd_(fd) {}
   ~TemporaryFile() {
     if (!renamed_) ::unlink(path_.c_str());
   }
@@ -47,25 +53,25 @@ class TemporaryFile {
     while (!bytes.empty()) {
       ssize_t n = ::write(fd_.get(), bytes.data(), bytes.size());
       if (n < 0 && errno == EINTR) continue;
-      if (n <= 0) return errors::Fail(SystemError("write", path_));
+      if (n <= 0) return errors::Fail(SystemError("write", shown_, folder_));
       bytes.remove_prefix(static_cast<std::size_t>(n));
     }
     // The mode asked for, whatever the process's umask keeps back.
-    if (::fchmod(fd_.get(), 0644) != 0) return errors::Fail(SystemError("chmod", path_));
-    if (::fsync(fd_.get()) != 0) return errors::Fail(SystemError("sync", path_));
+    if (::fchmod(fd_.get(), 0644) != 0) return errors::Fail(SystemError("chmod", shown_, folder_));
+    if (::fsync(fd_.get()) != 0) return errors::Fail(SystemError("sync", shown_, folder_));
     return {};
   }
 
   errors::Result<> RenameTo(const std::string& path) {
-    if (::rename(path_.c_str(), path.c_str()) != 0) return errors::Fail(SystemError("rename to", path));
+    if (::rename(path_.c_str(), path.c_str()) != 0) return errors::Fail(SystemError("rename to", path, folder_));
     renamed_ = true;
     return {};
   }
 
-  const std::string& Path() const { return path_; }
-
  private:
   std::string path_;
+  std::string shown_;  // the name it is written for, in messages
+  std::string folder_;
   files::UniqueFd fd_;
   bool renamed_ = false;
 };
@@ -73,6 +79,7 @@ class TemporaryFile {
 }  // namespace
 
 errors::Result<> WriteWholeFile(const std::string& folder, std::string_view name, std::string_view bytes) {
+  const std::string target = folder + "/" + std::string(name);
   std::optional<TemporaryFile> temporary;
   for (int attempt = 0; attempt < kAttempts && !temporary; ++attempt) {
     std::optional<std::string> suffix = RandomSuffix();
@@ -80,14 +87,14 @@ errors::Result<> WriteWholeFile(const std::string& folder, std::string_view name
     std::string path = folder + "/" + std::string(kTemporaryPrefix) + *suffix;
     int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
     if (fd >= 0) {
-      temporary.emplace(std::move(path), fd);
+      temporary.emplace(std::move(path), target, folder, fd);
     } else if (errno != EEXIST) {
-      return errors::Fail(SystemError("create", path));
+      return errors::Fail(SystemError("create a file in", folder, folder));
     }
   }
   if (!temporary) return errors::Fail(errors::New("media: no free temporary name in " + folder));
   if (auto written = temporary->Write(bytes); !written) return written;
-  if (auto renamed = temporary->RenameTo(folder + "/" + std::string(name)); !renamed) return renamed;
+  if (auto renamed = temporary->RenameTo(target); !renamed) return renamed;
   // The new name itself reaches the disk with the folder.
   files::UniqueFd directory(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   if (directory.valid()) ::fsync(directory.get());

@@ -7,6 +7,11 @@
 
 namespace media {
 
+// The status of the error WriteWholeFile returns when the disk is full
+// (507 Insufficient Storage); its message names the folder or the file
+// being written, not the temporary file.
+inline constexpr int kDiskFull = 507;
+
 // Writes `bytes` as `folder`/`name`, whole or not at all: into a temporary
 // file of the same folder (".upload-" and 16 random hexadecimal digits,
 // created exclusively, mode 0644), synced to the disk, then renamed to

@@ -37,6 +37,15 @@ metrics::PageSettings MetricsDashboard() {
   return settings;
 }
 
+// Uploads are the author's files, kept as sent: a browser takes them for
+// the type their name gives, never for what their bytes look like.
+errors::Result<> NoSniff(http::Context& ctx) {
+  ctx.Set("X-Content-Type-Options", "nosniff");
+  errors::Result<> result = ctx.Next();
+  ctx.Set("X-Content-Type-Options", "nosniff");  // the static files start their answer afresh
+  return result;
+}
+
 }  // namespace
 
 void ApplyRoutes(const interfaces::IApp& app) {
@@ -52,6 +61,9 @@ void ApplyRoutes(const interfaces::IApp& app) {
   server.Get("/robots.txt", handler::RobotsHandler(app));
 
   const interfaces::IEnv& env = app.GetEnvService();
+  if (auto library = media::OpenLibrary(env.GetMediaDir(), site::kStaticRoot)) {
+    server.MakeGroup(library->AddressPrefix(), NoSniff);
+  }
   const std::string& user = env.GetAdminUser();
   const std::string& password = env.GetAdminPassword();
   if (user.empty() || password.empty()) return;
@@ -79,7 +91,8 @@ void ApplyRoutes(const interfaces::IApp& app) {
   // Uploaded pictures, when MEDIA_DIR is a folder the static files serve.
   if (auto library = media::OpenLibrary(env.GetMediaDir(), site::kStaticRoot)) {
     admin.Get("/media", handler::admin::MediaHandler(app, *library));
-    admin.Add(http::Bit(http::Method::Post), "/media", handler::admin::UploadMediaHandler(app, *library));
+    admin.Add(http::Bit(http::Method::Post), "/media",
+              handler::admin::UploadMediaHandler(app, *library, std::make_shared<const media::VariantMaker>()));
     admin.All("/media/delete/:name", handler::admin::DeleteMediaHandler(app, *library));
   } else {
     logging::Print(library.error().Message() + ": the pictures of /admin/media are off");

@@ -26,7 +26,8 @@ dto::MediaPictureDTO Picture(std::string name, int64_t width, int64_t height, bo
           .Height = height,
           .Bytes = 34816,
           .SizeText = "34 КБ",
-          .Added = added};
+          .Added = added,
+          .Variants = {}};
 }
 
 view::Map ListPage(std::vector<dto::MediaPictureDTO> pictures, std::vector<std::string> refused) {
@@ -70,6 +71,26 @@ TEST_F(MediaTemplates, ListShowsEachPictureWithItsSizeAndMarks) {
   // A picture whose size is unknown gets no made-up one.
   EXPECT_NE(html.find("<li class=\"media-item\" id=\"media-" + unreadable + "\">"), std::string::npos);
   EXPECT_NE(html.find("<img src=\"/media/" + unreadable + "\" alt=\"\" loading=\"lazy\">"), std::string::npos);
+  EXPECT_EQ(html.find("media-item__variants"), std::string::npos) << "no variants, no list of them";
+}
+
+TEST_F(MediaTemplates, ListShowsTheVariantsOfAPicture) {
+  dto::MediaPictureDTO picture = Picture("ba7816bf8f01cfea414140de5dae2223.jpg", 3000, 2000, false);
+  picture.Variants = {
+      {.URL = "/media/ba7816bf8f01cfea414140de5dae2223-480.avif", .Format = "AVIF", .Width = 480, .Height = 320,
+       .SizeText = "9 КБ"},
+      {.URL = "/media/ba7816bf8f01cfea414140de5dae2223-480.jpg", .Format = "JPEG", .Width = 480, .Height = 320,
+       .SizeText = "31 КБ"},
+  };
+  const std::string html = Render("admin/media", ListPage({picture}, {}), "admin/_layout");
+  EXPECT_NE(html.find("<ul class=\"media-item__variants\" aria-label=\"Варианты для читателей\">\n"
+                      "        <li><a href=\"/media/ba7816bf8f01cfea414140de5dae2223-480.avif\" target=\"_blank\" "
+                      "rel=\"noopener\">AVIF 480 × 320</a> · 9 КБ</li>\n"
+                      "        <li><a href=\"/media/ba7816bf8f01cfea414140de5dae2223-480.jpg\" target=\"_blank\" "
+                      "rel=\"noopener\">JPEG 480 × 320</a> · 31 КБ</li>\n"
+                      "      </ul>"),
+            std::string::npos)
+      << html;
 }
 
 TEST_F(MediaTemplates, EmptyListSaysSo) {

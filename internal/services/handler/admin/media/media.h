@@ -1,7 +1,10 @@
 #pragma once
 
+#include <memory>
+
 #include "internal/interfaces/app.h"
 #include "internal/services/media/library.h"
+#include "internal/services/media/variants.h"
 #include "lib/http/handler.h"
 
 namespace handler::admin {
@@ -12,9 +15,11 @@ namespace handler::admin {
 http::Handler MediaHandler(const interfaces::IApp& app, media::Library library);
 
 // POST /admin/media: stores the posted files of the field "file" that are
-// pictures. All stored: back to the list with them marked; any refused: the
-// list again with a message for each refused file.
-http::Handler UploadMediaHandler(const interfaces::IApp& app, media::Library library);
+// pictures, each with its variants. All stored: back to the list with them
+// marked; any refused: the list again with a message for each refused file
+// (a body that cannot be read: 400; a full disk: 507).
+http::Handler UploadMediaHandler(const interfaces::IApp& app, media::Library library,
+                                 std::shared_ptr<const media::VariantMaker> variants);
 
 // /admin/media/delete/:name: the confirmation page; a post deletes the
 // picture. A name that is not a stored picture's is not found.

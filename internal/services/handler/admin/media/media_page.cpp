@@ -16,6 +16,16 @@ std::vector<dto::MediaPictureDTO> MediaPictures(const media::Library& library,
   std::vector<dto::MediaPictureDTO> pictures;
   pictures.reserve(stored.size());
   for (const media::StoredPicture& picture : stored) {
+    std::vector<dto::MediaVariantDTO> variants;
+    for (const media::StoredVariant& variant : picture.variants) {
+      variants.push_back(dto::MediaVariantDTO{
+          .URL = library.AddressOf(variant.name),
+          .Format = variant.picture ? std::string(picture::Name(variant.picture->format)) : std::string(),
+          .Width = variant.picture ? variant.picture->size.width : 0,
+          .Height = variant.picture ? variant.picture->size.height : 0,
+          .SizeText = helpers::SizeText(variant.bytes),
+      });
+    }
     pictures.push_back(dto::MediaPictureDTO{
         .Name = picture.name,
         .URL = library.AddressOf(picture.name),
@@ -24,6 +34,7 @@ std::vector<dto::MediaPictureDTO> MediaPictures(const media::Library& library,
         .Bytes = static_cast<int64_t>(picture.bytes),
         .SizeText = helpers::SizeText(picture.bytes),
         .Added = std::find(added.begin(), added.end(), picture.name) != added.end(),
+        .Variants = std::move(variants),
     });
   }
   return pictures;
