@@ -1,10 +1,12 @@
 #include <string>
 #include <vector>
 
+#include "cmd/app/malloc_arenas.h"
 #include "internal/app/app.h"
 #include "lib/log/log.h"
 
 int main(int argc, char** argv) {
+  LimitMallocArenas();
   std::vector<std::string> args(argv, argv + argc);
   auto app = app::Init(args);
   if (!app) logging::Fatal(app.error().Message());
