@@ -187,6 +187,7 @@ void Session::Run() {
     const bool keep_body = verb == bhttp::verb::post || verb == bhttp::verb::put || verb == bhttp::verb::patch ||
                            verb == bhttp::verb::delete_;
     if (const int refused = ReadBody(parser, kHeaderLimit - header_bytes, keep_body); refused != 0) {
+      std::string().swap(parser.get().body());  // not held while the refusal drains the rest
       if (refused > 0) Refuse(refused, RefusalText(refused), parser.get().version());
       return;
     }
