@@ -13,6 +13,8 @@ namespace http::detail {
 
 void Session::Refuse(int status, std::string message, unsigned version) {
   request_ = nullptr;
+  server_.refused.fetch_add(1, std::memory_order_relaxed);
+  body_room_.Release();
   HandleUnreadable(server_.pipeline, *this, status, std::move(message), response_, render_buffer_);
   Write(false, false, version);
   // Read what the client is still sending for a while before closing, so the

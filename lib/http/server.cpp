@@ -29,7 +29,8 @@ int UsableCores() {
 
 }  // namespace
 
-Server::Impl::Impl(Settings settings) {
+Server::Impl::Impl(Settings settings)
+    : body_idle(settings.body_idle), body_time(settings.body_time), bodies_held_limit(settings.bodies_held_limit) {
   pipeline.views = std::move(settings.views);
   pipeline.error_handler = std::move(settings.error_handler);
   int threads = settings.io_threads > 0 ? settings.io_threads : UsableCores();
@@ -84,6 +85,7 @@ void Server::Static(std::string_view prefix, std::string root, StaticOptions opt
 void Server::UseRecovery() { impl_->pipeline.recover = true; }
 
 uint64_t Server::BlockingHandOvers() const { return impl_->hand_overs.load(std::memory_order_relaxed); }
+uint64_t Server::RefusedRequests() const { return impl_->refused.load(std::memory_order_relaxed); }
 
 errors::Result<uint16_t> Server::Bind(std::string_view address) {
   auto acceptor = detail::OpenAcceptor(impl_->loops.front()->io, address);

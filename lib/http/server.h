@@ -19,6 +19,13 @@ struct Settings {
   ErrorHandler error_handler;    // empty: the error's status and text as plain text
   int io_threads = 0;            // 0: one per core
   int blocking_threads = 64;     // threads for Context::Blocking work
+  // A request body must keep coming: one that brings no byte for
+  // `body_idle`, or is not whole after `body_time`, is answered 408.
+  std::chrono::milliseconds body_idle{10000};
+  std::chrono::milliseconds body_time{60000};
+  // The request bodies held in memory at once, all connections together; a
+  // body that would take more is answered 503.
+  size_t bodies_held_limit = 64 * 1024 * 1024;
 };
 
 // Request-line and header bytes a request may use, and the body it may carry.
@@ -80,6 +87,9 @@ class Server {
   // the blocking threads; work asked for from there runs in place and is
   // not counted.
   uint64_t BlockingHandOvers() const;
+  // Requests answered 400, 408, 413, 431 or 503 because they could not be
+  // read, or could not be read in time or in the memory left.
+  uint64_t RefusedRequests() const;
 
   // Binds ":port" or "host:port" (IPv4; an empty host is every address, an
   // empty port lets the system choose) and returns the bound port.

@@ -1,10 +1,13 @@
 #include "lib/http/detail/session.h"
 
 #include <array>
+#include <string>
 #include <ctime>
 #include <optional>
 #include <tuple>
 #include <utility>
+
+#include <boost/beast/core/read_size.hpp>
 
 #include "lib/http/detail/net.h"
 #include "lib/http/detail/stack_pool.h"
@@ -30,6 +33,16 @@ std::string_view DateHeader() {
     last = now;
   }
   return {text, length};
+}
+
+std::string RefusalText(int status) {
+  switch (status) {
+    case 408: return "Request Timeout";
+    case 413: return "Request Entity Too Large";
+    case 431: return "Request Header Fields Too Large";
+    case 503: return "Service Unavailable";
+    default: return "Bad Request";
+  }
 }
 
 std::string_view ToView(beast::string_view text) { return {text.data(), text.size()}; }
@@ -95,50 +108,96 @@ bool Session::Write(bool keep_alive, bool head, unsigned version) {
   return !ec && keep_alive;
 }
 
+bool Session::SkipEmptyLines() {
+  while (buffer_.size() > 0) {
+    const char* bytes = static_cast<const char*>(buffer_.data().data());
+    size_t line = 0;
+    if (bytes[0] == '\n') {
+      line = 1;
+    } else if (bytes[0] == '\r' && buffer_.size() > 1 && bytes[1] == '\n') {
+      line = 2;
+    } else {
+      break;  // a request line, or a CR whose LF is still to come
+    }
+    buffer_.consume(line);
+    empty_line_bytes_ += line;
+  }
+  return empty_line_bytes_ <= kHeaderLimit;
+}
+
+// Beast's own read of a head, but with every parse on this coroutine, where
+// what the parser throws is caught, and with the empty lines skipped.
+beast::error_code Session::ReadHead(RequestParser& parser, size_t& header_bytes) {
+  for (;;) {
+    if (!parser.got_some() && !SkipEmptyLines()) return bhttp::error::bad_line_ending;
+    const bool lone_cr = !parser.got_some() && buffer_.size() == 1;
+    if (buffer_.size() > 0 && !lone_cr) {
+      beast::error_code ec;
+      size_t used = 0;
+      try {
+        used = parser.put(buffer_.data(), ec);
+      } catch (...) {
+        return bhttp::error::bad_field;
+      }
+      buffer_.consume(used);
+      header_bytes += used;
+      if (!ec && parser.is_header_done()) return {};
+      if (ec && ec != bhttp::error::need_more) return ec;
+      if (!ec && used > 0) continue;
+    }
+    // Idle when nothing of the next request has come: the loop may ask it to
+    // park meanwhile.
+    const bool idle = !waiting_.HoldsPartOfRequest();
+    if (idle) loop_.StartWaiting(waiting_);
+    beast::error_code ec;
+    const size_t n = socket_.async_read_some(buffer_.prepare(beast::read_size(buffer_, 65536)), yield_[ec]);
+    if (idle) waiting_.unlink();
+    buffer_.commit(n);
+    if (ec == asio::error::operation_aborted && waiting_.parking) {
+      // Asked to park: only with nothing of a next request in hand. Bytes
+      // that came meanwhile are read on by the same parser.
+      if (!waiting_.HoldsPartOfRequest()) {
+        parks_ = true;
+        return ec;
+      }
+      continue;
+    }
+    if (ec) return ec;
+  }
+}
+
 void Session::Run() {
   for (;;) {
     // The last request's fields are gone with its parser: their space is
     // taken again from the start.
     fields_.release();
+    body_room_.Release();
+    empty_line_bytes_ = 0;
     RequestParser parser(std::piecewise_construct, std::make_tuple(), std::make_tuple(FieldAllocator(&fields_)));
     // Beast's own count is looser than ours; ours decides (see below).
     parser.header_limit(4 * kHeaderLimit);
-    parser.body_limit(kBodyLimit);
+    // The body is read here (body_reading.cpp), not by Beast.
+    parser.skip(true);
 
-    beast::error_code ec;
     size_t header_bytes = 0;
     waiting_.parser = &parser;
-    for (;;) {
-      loop_.StartWaiting(waiting_);
-      header_bytes += bhttp::async_read_header(socket_, buffer_, parser, yield_[ec]);
-      waiting_.unlink();
-      if (ec != asio::error::operation_aborted || !waiting_.parking) break;
-      // Asked to park: only with nothing of a next request in hand. Bytes
-      // that came meanwhile are read on by the same parser.
-      if (!waiting_.HoldsPartOfRequest()) {
-        parks_ = true;
-        return;
-      }
-      ec = {};
-    }
+    beast::error_code ec = ReadHead(parser, header_bytes);
+    if (parks_) return;
     if (ec == bhttp::error::header_limit || (!ec && header_bytes > kHeaderLimit)) {
       return Refuse(431, "Request Header Fields Too Large", 11);
     }
-    if (ec == bhttp::error::body_limit) return Refuse(413, "Request Entity Too Large", 11);  // declared length
     if (ec) {
       if (Unreadable(ec)) Refuse(400, "Bad Request", 11);
       return;
     }
     if (UnreadableHead(parser)) return Refuse(400, "Bad Request", parser.get().version());
-    if (!parser.is_done() && strings::EqualsIgnoreCase(ToView(parser.get()[bhttp::field::expect]), "100-continue")) {
-      // The client waits for this before it sends the body.
-      WriteContinue(parser.get().version(), ec);
-      if (ec) return;
-    }
-    if (!parser.is_done()) bhttp::async_read(socket_, buffer_, parser, yield_[ec]);
-    if (ec == bhttp::error::body_limit) return Refuse(413, "Request Entity Too Large", parser.get().version());
-    if (ec) {
-      if (Unreadable(ec)) Refuse(400, "Bad Request", parser.get().version());
+    const bhttp::verb verb = parser.get().method();
+    // Only these methods carry bodies a handler reads; others are read past.
+    const bool keep_body = verb == bhttp::verb::post || verb == bhttp::verb::put || verb == bhttp::verb::patch ||
+                           verb == bhttp::verb::delete_;
+    if (const int refused = ReadBody(parser, kHeaderLimit - header_bytes, keep_body); refused != 0) {
+      std::string().swap(parser.get().body());  // not held while the refusal drains the rest
+      if (refused > 0) Refuse(refused, RefusalText(refused), parser.get().version());
       return;
     }
 

@@ -530,7 +530,7 @@ TEST_F(AdminMediaOffTest, AFolderOutsideTheStaticFilesIsRefused) {
   StartApp();
   EXPECT_EQ(AdminGet("/admin/media").status, 404);
   EXPECT_EQ(AdminGet("/admin").status, 200) << "the rest of the administration works";
-  EXPECT_TRUE(app_->Stderr().find("MEDIA_DIR /tmp is not a folder inside ../../web") != std::string::npos)
+  EXPECT_TRUE(app_->StderrShows("MEDIA_DIR /tmp is not a folder inside ../../web"))
       << app_->Stderr();
 }
 

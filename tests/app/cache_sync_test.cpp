@@ -190,7 +190,7 @@ TEST_F(CacheSyncTest, OffOrWithoutItsTableEachProcessKeepsItsOwnCache) {
     const std::string name = std::string("Переименован ") + (c.setting ? "1" : "0");
     ASSERT_EQ(RenameTag(name).status, 302);
     EXPECT_FALSE(SeenOnSecond(name, milliseconds(1500)).has_value());
-    EXPECT_NE(second_->Stderr().find(c.said), std::string::npos) << second_->Stderr();
+    EXPECT_TRUE(second_->StderrShows(c.said)) << second_->Stderr();
   }
 }
 

@@ -5,10 +5,12 @@
 #include <cstdio>
 #include <string>
 
+#include "lib/log/log.h"
+
 namespace apptest {
 
 // What the test's own process writes on standard error from construction
-// until Stop.
+// until Stop, the log's queued lines included.
 class CapturedStderr {
  public:
   CapturedStderr() : file_(std::tmpfile()), saved_(dup(STDERR_FILENO)) { dup2(fileno(file_), STDERR_FILENO); }
@@ -18,6 +20,7 @@ class CapturedStderr {
 
   std::string Stop() {
     if (saved_ >= 0) {
+      logging::Flush();
       dup2(saved_, STDERR_FILENO);
       close(saved_);
       saved_ = -1;

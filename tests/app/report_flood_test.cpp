@@ -25,6 +25,7 @@ using Clock = std::chrono::steady_clock;
 using std::chrono::milliseconds;
 
 constexpr milliseconds kMailLimit{2000};
+constexpr milliseconds kWindow{4000};  // ends once every failing request is answered
 constexpr int kFailing = 100;  // half of each kind: more than are mailed of a kind per window
 static_assert(kFailing / 2 > config::kReportsAlikePerWindow && kFailing <= config::kReportsPerWindow);
 constexpr int kMailed = 2 * config::kReportsAlikePerWindow;
@@ -44,6 +45,7 @@ class ReportFloodTest : public ::testing::Test {
     options.adminEmail = "admin@example.test";
     options.mailLimits.connectTimeout = kMailLimit;
     options.mailLimits.replyTimeout = kMailLimit;
+    options.reportWindow = kWindow;
     auto blog = apptest::ReportingBlog::Start(options);
     ASSERT_TRUE(blog.has_value()) << blog.error().Message();
     blog_ = std::move(*blog);
@@ -110,6 +112,8 @@ TEST_F(ReportFloodTest, EveryFailingRequestWaitsOnlyForItsOwnReport) {
     if (answer.after < kMailLimit / 2) ++atOnce;
     last = std::max(last, answer.after);
   }
+  // The window ends; its summary is still being mailed when the log stops.
+  std::this_thread::sleep_until(start + kWindow + milliseconds(500));
   const std::string lines = log.Stop();
   std::cout << "failing requests: " << atOnce << " answered at once, " << waited
             << " after their report's mail limit, the last after " << last.count() << " ms; " << pages
@@ -125,9 +129,15 @@ TEST_F(ReportFloodTest, EveryFailingRequestWaitsOnlyForItsOwnReport) {
   EXPECT_EQ(apptest::Occurrences(lines, "was not mailed: smtp: no reply from the server within 2 s\n"),
             static_cast<size_t>(kMailed))
       << lines;
-  EXPECT_EQ(apptest::Occurrences(lines, "was counted, not mailed: more than 30 alike in a minute\n"),
-            static_cast<size_t>(kFailing - kMailed))
-      << lines;
+  // The reports only counted are one line per kind, when the window ends.
+  for (const char* kind : {"error 405 \"Method Not Allowed\"", "error 400 \"Bad Request\""}) {
+    EXPECT_EQ(apptest::Occurrences(lines, std::string(kind) + " was counted, not mailed, " +
+                                              std::to_string(kFailing / 2 - config::kReportsAlikePerWindow) +
+                                              " times this minute\n"),
+              1u)
+        << lines;
+  }
+  EXPECT_EQ(apptest::Occurrences(lines, "was counted"), 2u) << lines;
 }
 
 }  // namespace

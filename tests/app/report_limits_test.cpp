@@ -115,10 +115,12 @@ TEST_F(ReportLimitsTest, AFloodMailsThirtyReportsAndOneSummaryOfTheRest) {
   EXPECT_EQ(mails, expected);
   EXPECT_GE(summarised, kWindow) << "the summary left before its window ended";
   const std::string lines = log.Stop();
-  EXPECT_EQ(apptest::Occurrences(lines, "error 405 \"Method Not Allowed\" was counted, not mailed: "
-                                        "more than 30 alike in a minute\n"),
-            static_cast<size_t>(counted));
-  EXPECT_EQ(std::count(lines.begin(), lines.end(), '\n'), counted) << lines.substr(0, 2000);
+  // The counted reports are one line in the log too, when their window ends.
+  EXPECT_EQ(apptest::Occurrences(lines, "error 405 \"Method Not Allowed\" was counted, not mailed, " +
+                                            std::to_string(counted) + " times this minute\n"),
+            1u)
+      << lines;
+  EXPECT_EQ(std::count(lines.begin(), lines.end(), '\n'), 1) << lines.substr(0, 2000);
 
   // The next failure opens a new window: it is mailed again, at once.
   EXPECT_EQ(testnet::SendRaw(blog_->Port(), kNotAllowed).status, 405);

@@ -16,6 +16,7 @@
 #include <string_view>
 
 #include "lib/http/basic_auth.h"
+#include "lib/http/chunked_body.h"
 #include "lib/http/context.h"
 #include "lib/http/cors.h"
 #include "lib/http/exchange.h"
@@ -106,27 +107,40 @@ void Check(bool ok, const char* what) {
 // it; returns how many bytes it used, or nullopt when the connection would end.
 std::optional<size_t> ServeOne(const Site& site, std::string_view input, std::string& render_buffer,
                                http::Response& response) {
+  // Empty lines before the request line are skipped, up to the header limit.
+  size_t used = 0;
+  while (used < input.size() && (input[used] == '\n' || input.substr(used).starts_with("\r\n"))) {
+    used += input[used] == '\n' ? 1 : 2;
+  }
+  if (used > kHeaderLimit) return std::nullopt;  // 400
   bhttp::request_parser<bhttp::string_body> parser;
   parser.header_limit(4 * kHeaderLimit);
-  parser.body_limit(kBodyLimit);
+  parser.skip(true);  // the body is read apart, as the server reads it
   boost::beast::error_code ec;
-  size_t used = parser.put(boost::asio::buffer(input.data(), input.size()), ec);
-  if (ec || !parser.is_header_done()) return std::nullopt;  // 431, 413, 400 or incomplete
-  if (used > kHeaderLimit) return std::nullopt;             // 431
-  const Request& request = parser.get();
+  const size_t head = parser.put(boost::asio::buffer(input.data() + used, input.size() - used), ec);
+  if (ec || !parser.is_header_done()) return std::nullopt;  // 431, 400 or incomplete
+  if (head > kHeaderLimit) return std::nullopt;             // 431
+  used += head;
+  Request& request = parser.get();
   const size_t hosts = request.count(bhttp::field::host);
   if ((request.find(bhttp::field::transfer_encoding) != request.end() &&
        (!parser.chunked() || request.version() < 11)) ||
       hosts > 1 || (hosts == 0 && request.version() >= 11)) {
     return std::nullopt;  // 400
   }
-  parser.eager(true);
-  // Bytes the parser still waits for never come: the client has closed.
-  while (!parser.is_done() && used < input.size()) {
-    used += parser.put(boost::asio::buffer(input.data() + used, input.size() - used), ec);
-    if (ec) return std::nullopt;
+  // Bytes the body still waits for never come: the client has closed.
+  if (parser.chunked()) {
+    http::ChunkedBody chunks(kHeaderLimit - head, kBodyLimit);
+    size_t body_bytes = 0;
+    if (chunks.Read(input.substr(used), body_bytes, &request.body()) != http::ChunkedBody::Status::kDone) {
+      return std::nullopt;  // 400, 413, 431 or incomplete
+    }
+    used += body_bytes;
+  } else if (const uint64_t length = parser.content_length().value_or(0); length > 0) {
+    if (length > kBodyLimit || length > input.size() - used) return std::nullopt;  // 413 or incomplete
+    request.body().assign(input.substr(used, length));
+    used += length;
   }
-  if (!parser.is_done()) return std::nullopt;
   std::optional<http::Method> method = http::ParseMethod(ToView(request.method_string()));
   if (!method) return used;  // answered "Invalid http method" without the chain
   FuzzExchange exchange(request);

@@ -25,10 +25,8 @@ void ReportSender::Report(const context::Context& ctx, int code, const std::stri
   }
   if (opened) windowOpened_.notify_one();
 
-  if (fate != ReportFate::kMail) {
-    logging::Print(CountedReportLine(code, text, fate));
-    return;
-  }
+  // Counted reports are logged together when their window ends.
+  if (fate != ReportFate::kMail) return;
   errors::Result<> sent =
       app_.GetMailerService().Send(ctx, app_.GetEnvService().GetAdminEmail(), ReportSubject(), ReportText(code, text));
   if (!sent) logging::Print(UnsentReportLine(code, text, sent.error()));
@@ -50,6 +48,8 @@ void ReportSender::MailSummaries(std::stop_token stop) {
     if (finished.empty()) continue;
     lock.unlock();
     for (const WindowSummary& summary : finished) {
+      for (const CountedReports& kind : summary.kinds) logging::Print(CountedReportsLine(kind));
+      if (summary.otherKinds > 0) logging::Print(OtherKindsCountedLine(summary.otherKinds));
       errors::Result<> sent = app_.GetMailerService().Send(context::Background(), app_.GetEnvService().GetAdminEmail(),
                                                            ReportSubject(), SummaryText(summary));
       if (!sent) logging::Print(UnsentSummaryLine(sent.error()));

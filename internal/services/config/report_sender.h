@@ -24,7 +24,8 @@ class ReportSender {
   ReportSender& operator=(const ReportSender&) = delete;
 
   // Mails the report through `ctx`, which waits for the exchange, and logs a
-  // failed sending; or, past the bounds, only counts it and logs that.
+  // failed sending; or, past the bounds, only counts it: the counts of each
+  // kind are logged, one line a kind, when the window ends.
   void Report(const context::Context& ctx, int code, const std::string& text);
 
  private:

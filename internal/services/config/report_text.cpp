@@ -55,11 +55,14 @@ std::string UnsentReportLine(int code, const std::string& text, const errors::Er
   return OneLine(Failure(code, text) + " was not mailed: " + why.Message());
 }
 
-std::string CountedReportLine(int code, const std::string& text, ReportFate fate) {
-  const std::string why = fate == ReportFate::kCountAlike
-                              ? "more than " + std::to_string(kReportsAlikePerWindow) + " alike in a minute"
-                              : "more than " + std::to_string(kReportsPerWindow) + " in a minute";
-  return OneLine(Failure(code, text) + " was counted, not mailed: " + why);
+std::string CountedReportsLine(const CountedReports& kind) {
+  return OneLine(Failure(kind.code, kind.text) + " was counted, not mailed, " + Grouped(kind.count) +
+                 (kind.count == 1 ? " time" : " times") + " this minute");
+}
+
+std::string OtherKindsCountedLine(int64_t count) {
+  return "errors of further kinds were counted, not mailed, " + Grouped(count) + (count == 1 ? " time" : " times") +
+         " this minute";
 }
 
 std::string UnsentSummaryLine(const errors::Error& why) {

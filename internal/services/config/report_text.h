@@ -18,11 +18,13 @@ std::string ReportText(int code, const std::string& text);
 // kinds apart by a blank line; then the sum of the kinds not named, if any.
 std::string SummaryText(const WindowSummary& summary);
 
-// Log lines, one per failure whose report was not mailed: because the mail
-// failed, or because the report was only counted. Line breaks of the text
-// become spaces.
+// Log lines, line breaks of the text become spaces: one per failure whose
+// report could not be mailed; and, when a window that counted reports ends,
+// one per kind it counted, with the count, and one for the kinds past those
+// its summary names.
 std::string UnsentReportLine(int code, const std::string& text, const errors::Error& why);
-std::string CountedReportLine(int code, const std::string& text, ReportFate fate);
+std::string CountedReportsLine(const CountedReports& kind);
+std::string OtherKindsCountedLine(int64_t count);
 // A summary that could not be mailed.
 std::string UnsentSummaryLine(const errors::Error& why);
 

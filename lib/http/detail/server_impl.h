@@ -1,6 +1,7 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -28,6 +29,11 @@ struct Server::Impl {
   std::atomic<size_t> connections{0};
   std::atomic<uint64_t> hand_overs{0};  // Context::Blocking work sent to the blocking threads
   std::atomic<bool> stopping{false};
+  std::atomic<uint64_t> refused{0};       // requests that could not be read
+  std::atomic<size_t> bodies_held{0};     // bytes of request bodies held now
+  std::chrono::milliseconds body_idle;
+  std::chrono::milliseconds body_time;
+  size_t bodies_held_limit;
   std::vector<asio::executor_work_guard<asio::io_context::executor_type>> keep_running;
 
   explicit Impl(Settings settings);

@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 
+#include "lib/http/detail/body_room.h"
 #include "lib/http/detail/loop.h"
 #include "lib/http/detail/net.h"
 #include "lib/http/detail/server_impl.h"
@@ -23,7 +24,11 @@ using RequestParser = bhttp::request_parser<bhttp::string_body, FieldAllocator>;
 class Session final : public Exchange {
  public:
   Session(Server::Impl& server, Loop& loop, tcp::socket socket, asio::yield_context& yield)
-      : server_(server), loop_(loop), socket_(std::move(socket)), yield_(yield) {
+      : server_(server),
+        loop_(loop),
+        socket_(std::move(socket)),
+        yield_(yield),
+        body_room_(server.bodies_held, server.bodies_held_limit) {
     waiting_.socket = &socket_;
     waiting_.buffer = &buffer_;
   }
@@ -50,6 +55,17 @@ class Session final : public Exchange {
 
  private:
   bool Write(bool keep_alive, bool head, unsigned version);
+  // Reads the request line and header fields into `parser`, after any empty
+  // lines before them; `header_bytes` counts what the parser took. Sets
+  // parks_ and returns operation_aborted when asked to park while waiting.
+  beast::error_code ReadHead(RequestParser& parser, size_t& header_bytes);
+  // Strips empty lines from the front of the buffer; false past the header
+  // limit's worth of them.
+  bool SkipEmptyLines();
+  // Reads the body the head announced (body_reading.cpp): into the request
+  // when `keep`, else only past it. Returns 0 when it is whole, the status
+  // to refuse the request with, or -1 when the client went.
+  int ReadBody(RequestParser& parser, size_t framing_budget, bool keep);
   // Answers a request that cannot be read, then closes the connection
   // (refusal.cpp).
   void Refuse(int status, std::string message, unsigned version);
@@ -64,6 +80,8 @@ class Session final : public Exchange {
   beast::flat_buffer buffer_;
   Waiting waiting_;  // in its loop's list while waiting for the next request
   bool parks_ = false;
+  size_t empty_line_bytes_ = 0;  // skipped before the request being read
+  BodyRoom body_room_;           // what the request's body holds of the server's room
   const Request* request_ = nullptr;
   // Room for the header fields of an ordinary request, so that reading one
   // allocates nothing; larger ones take more from the heap.

@@ -14,6 +14,7 @@
 #include <sstream>
 #include <stdexcept>
 #include <thread>
+#include <thread>
 
 namespace testnet {
 namespace fs = std::filesystem;
@@ -148,5 +149,14 @@ int AppProcess::WaitExit(int timeout_ms) {
 
 std::string AppProcess::Stdout() const { return ReadFile(root_ / "stdout.log"); }
 std::string AppProcess::Stderr() const { return ReadFile(root_ / "stderr.log"); }
+
+bool AppProcess::StderrShows(std::string_view text, std::chrono::milliseconds wait) const {
+  const auto end = std::chrono::steady_clock::now() + wait;
+  for (;;) {
+    if (Stderr().find(text) != std::string::npos) return true;
+    if (std::chrono::steady_clock::now() >= end) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+}
 
 }  // namespace testnet

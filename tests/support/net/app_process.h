@@ -2,9 +2,11 @@
 
 #include <sys/types.h>
 
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace testnet {
@@ -58,6 +60,9 @@ class AppProcess {
 
   std::string Stdout() const;
   std::string Stderr() const;
+  // Whether standard error shows `text` within `wait` (its log lines are
+  // written by a thread of their own, a moment after they are printed).
+  bool StderrShows(std::string_view text, std::chrono::milliseconds wait = std::chrono::seconds(5)) const;
   const std::filesystem::path& Root() const { return root_; }
   const std::filesystem::path& ConfigPath() const { return config_; }
 

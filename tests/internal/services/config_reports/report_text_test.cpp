@@ -9,7 +9,6 @@
 
 namespace {
 
-using config::ReportFate;
 using config::WindowSummary;
 
 TEST(ReportText, ReportAndSubject) {
@@ -49,10 +48,11 @@ TEST(ReportText, LogLinesKeepToOneLine) {
     std::string expected;
   };
   const std::vector<Case> cases = {
-      {config::CountedReportLine(405, "Method Not Allowed", ReportFate::kCountAlike),
-       "error 405 \"Method Not Allowed\" was counted, not mailed: more than 30 alike in a minute"},
-      {config::CountedReportLine(500, "panic:\r\nat line 3\n", ReportFate::kCountAll),
-       "error 500 \"panic:  at line 3 \" was counted, not mailed: more than 120 in a minute"},
+      {config::CountedReportsLine({405, "Method Not Allowed", 22476442}),
+       "error 405 \"Method Not Allowed\" was counted, not mailed, 22 476 442 times this minute"},
+      {config::CountedReportsLine({500, "panic:\r\nat line 3\n", 1}),
+       "error 500 \"panic:  at line 3 \" was counted, not mailed, 1 time this minute"},
+      {config::OtherKindsCountedLine(1970), "errors of further kinds were counted, not mailed, 1 970 times this minute"},
       {config::UnsentReportLine(500, "two\nlines", errors::New("smtp: no\r\nreply")),
        "error 500 \"two lines\" was not mailed: smtp: no  reply"},
       {config::UnsentSummaryLine(errors::New("smtp: refused")),
