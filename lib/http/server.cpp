@@ -32,6 +32,7 @@ int UsableCores() {
 Server::Impl::Impl(Settings settings) {
   pipeline.views = std::move(settings.views);
   pipeline.error_handler = std::move(settings.error_handler);
+  stop_grace = settings.stop_grace;
   int threads = settings.io_threads > 0 ? settings.io_threads : UsableCores();
   for (int i = 0; i < threads; ++i) {
     loops.push_back(std::make_unique<detail::Loop>());
@@ -104,6 +105,7 @@ errors::Result<> Server::Serve() {
     loop->sweeper.emplace(loop->io);
     loop->Sweep(impl_->stopping);
   }
+  if (impl_->stop_grace.count() > 0) impl_->WatchTermSignal();
   std::vector<std::thread> workers;
   for (size_t i = 1; i < loops.size(); ++i) workers.emplace_back([&io = loops[i]->io] { io.run(); });
   loops.front()->io.run();
@@ -116,14 +118,19 @@ errors::Result<> Server::Listen(std::string_view address) {
   return Serve();
 }
 
+void Server::Stop() { impl_->Stop(); }
+
+void Server::Drain(std::chrono::milliseconds grace) { impl_->Drain(grace); }
+
 // Closes the acceptor and every connection on its own loop; each loop then
 // runs out of work, its coroutines having ended, and Serve returns.
-void Server::Stop() {
-  if (impl_->stopping.exchange(true)) return;
-  Impl& impl = *impl_;
+void Server::Impl::Stop() {
+  if (stopping.exchange(true)) return;
+  Impl& impl = *this;
   asio::post(impl.loops.front()->io, [&impl] {
     beast::error_code ignored;
     if (impl.acceptor) impl.acceptor->close(ignored);
+    if (impl.term_signal) impl.term_signal->cancel(ignored);
   });
   for (auto& loop : impl.loops) {
     asio::post(loop->io, [&loop = *loop] {

@@ -19,6 +19,13 @@ struct Settings {
   ErrorHandler error_handler;    // empty: the error's status and text as plain text
   int io_threads = 0;            // 0: one per core
   int blocking_threads = 64;     // threads for Context::Blocking work
+  // Above 0, SIGTERM while serving stops the server gracefully: it accepts
+  // no more connections, closes those idle between requests, answers every
+  // request already under way (with "Connection: close"), and Serve returns
+  // once the last connection is gone or this long after the signal, whatever
+  // is left then being cut. 0 leaves SIGTERM to the system (it ends the
+  // process at once).
+  std::chrono::seconds stop_grace{0};
 };
 
 // Request-line and header bytes a request may use, and the body it may carry.
@@ -87,7 +94,11 @@ class Server {
   // Serves the bound address until Stop; returns an error that stopped it.
   errors::Result<> Serve();
   errors::Result<> Listen(std::string_view address);
+  // Cuts every connection at once; Serve returns.
   void Stop();
+  // The graceful stop SIGTERM starts (see Settings::stop_grace), from any
+  // thread; `grace` bounds it.
+  void Drain(std::chrono::milliseconds grace);
 
   struct Impl;  // opaque: keeps the networking library out of this header
 

@@ -87,8 +87,8 @@ TEST_F(CacheSyncTest, AChangeThroughOneProcessIsServedByTheOtherWithinASecond) {
     slowest = std::max(slowest, *seen);
   }
   EXPECT_LE(slowest, milliseconds(1500));
-  EXPECT_EQ(app_->Stderr(), "");
-  EXPECT_EQ(second_->Stderr(), "");
+  EXPECT_EQ(testnet::WithoutStartLine(app_->Stderr()), "");
+  EXPECT_EQ(testnet::WithoutStartLine(second_->Stderr()), "");
 }
 
 // Off, or without its table: a change is seen only by the process that made

@@ -88,7 +88,7 @@ TEST_F(ErrorPagesTest, MailServerDownStillSendsThePageAndLogsOneLine) {
   testnet::Response page = testnet::Request(port_, "POST", "/");
   EXPECT_EQ(page.status, 405);
   EXPECT_TRUE(Has(page, "Внутренняя ошибка"));
-  const std::string log = app_->Stderr();
+  const std::string log = testnet::WithoutStartLine(app_->Stderr());
   EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), 1) << log;
   // The line names the failure, then why its report was not sent.
   EXPECT_NE(log.find("error 405 \"Method Not Allowed\" was not mailed: "), std::string::npos) << log;

@@ -118,7 +118,9 @@ TEST_F(ReportLimitsTest, AFloodMailsThirtyReportsAndOneSummaryOfTheRest) {
   EXPECT_EQ(apptest::Occurrences(lines, "error 405 \"Method Not Allowed\" was counted, not mailed: "
                                         "more than 30 alike in a minute\n"),
             static_cast<size_t>(counted));
-  EXPECT_EQ(std::count(lines.begin(), lines.end(), '\n'), counted) << lines.substr(0, 2000);
+  EXPECT_EQ(apptest::Occurrences(lines, "error 405 \"Method Not Allowed\"\n"),
+            static_cast<size_t>(config::kReportsAlikePerWindow));  // the mailed ones
+  EXPECT_EQ(std::count(lines.begin(), lines.end(), '\n'), kRequests) << lines.substr(0, 2000);
 
   // The next failure opens a new window: it is mailed again, at once.
   EXPECT_EQ(testnet::SendRaw(blog_->Port(), kNotAllowed).status, 405);
@@ -162,7 +164,10 @@ TEST_F(ReportLimitsTest, DifferentFailuresMailOneReportEach) {
   // The window ends with nothing counted: no summary follows.
   std::this_thread::sleep_for(kWindow + milliseconds(500) - Since(start));
   EXPECT_EQ(Mails(), expected);
-  EXPECT_EQ(log.Stop(), "");
+  // One line each, mailed as they were.
+  const std::string lines = log.Stop();
+  EXPECT_EQ(std::count(lines.begin(), lines.end(), '\n'), static_cast<long>(failures.size())) << lines;
+  EXPECT_NE(lines.find("error 413 \"Request Entity Too Large\"\n"), std::string::npos) << lines;
 }
 
 }  // namespace

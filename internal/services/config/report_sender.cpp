@@ -31,7 +31,7 @@ void ReportSender::Report(const context::Context& ctx, int code, const std::stri
   }
   errors::Result<> sent =
       app_.GetMailerService().Send(ctx, app_.GetEnvService().GetAdminEmail(), ReportSubject(), ReportText(code, text));
-  if (!sent) logging::Print(UnsentReportLine(code, text, sent.error()));
+  logging::Print(sent ? ReportLine(code, text) : UnsentReportLine(code, text, sent.error()));
 }
 
 // Sleeps until the open window ends (or until one opens), then mails what it

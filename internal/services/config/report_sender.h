@@ -23,8 +23,9 @@ class ReportSender {
   ReportSender(const ReportSender&) = delete;
   ReportSender& operator=(const ReportSender&) = delete;
 
-  // Mails the report through `ctx`, which waits for the exchange, and logs a
-  // failed sending; or, past the bounds, only counts it and logs that.
+  // Mails the report through `ctx`, which waits for the exchange, and logs it
+  // in one line, with the mail's failure if it failed; or, past the bounds,
+  // only counts it and logs that.
   void Report(const context::Context& ctx, int code, const std::string& text);
 
  private:

@@ -18,9 +18,10 @@ std::string ReportText(int code, const std::string& text);
 // kinds apart by a blank line; then the sum of the kinds not named, if any.
 std::string SummaryText(const WindowSummary& summary);
 
-// Log lines, one per failure whose report was not mailed: because the mail
-// failed, or because the report was only counted. Line breaks of the text
-// become spaces.
+// Log lines, one per failure: its report mailed (or the mailer off), its
+// mail failed, or the report only counted. Line breaks of the text become
+// spaces.
+std::string ReportLine(int code, const std::string& text);
 std::string UnsentReportLine(int code, const std::string& text, const errors::Error& why);
 std::string CountedReportLine(int code, const std::string& text, ReportFate fate);
 // A summary that could not be mailed.

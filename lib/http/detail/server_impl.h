@@ -3,7 +3,9 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <chrono>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "lib/http/detail/loop.h"
@@ -28,6 +30,11 @@ struct Server::Impl {
   std::atomic<size_t> connections{0};
   std::atomic<uint64_t> hand_overs{0};  // Context::Blocking work sent to the blocking threads
   std::atomic<bool> stopping{false};
+  // Set when a graceful stop began: sessions answer their request under way
+  // with "Connection: close" and take no next one.
+  std::atomic<bool> draining{false};
+  std::chrono::seconds stop_grace{0};
+  std::optional<asio::signal_set> term_signal;  // with a stop grace, while serving
   std::vector<asio::executor_work_guard<asio::io_context::executor_type>> keep_running;
 
   explicit Impl(Settings settings);
@@ -40,6 +47,11 @@ struct Server::Impl {
   void RunSession(detail::Loop& loop, tcp::socket socket, asio::yield_context yield);
   // Keeps an idle connection without a session until it is readable.
   void Park(detail::Loop& loop, tcp::socket socket);
+
+  // Graceful stop (graceful_stop.cpp): SIGTERM starts Drain.
+  void WatchTermSignal();
+  void Drain(std::chrono::milliseconds grace);
+  void Stop();
 };
 
 }  // namespace http
