@@ -86,6 +86,18 @@ void Server::UseRecovery() { impl_->pipeline.recover = true; }
 
 uint64_t Server::BlockingHandOvers() const { return impl_->hand_overs.load(std::memory_order_relaxed); }
 
+RequestTotals Server::Requests() const {
+  const Chain& chain = impl_->pipeline.chain;
+  RequestTotals totals;
+  for (size_t i = 0; i < chain.Size(); ++i) totals.rows.push_back(chain.Label(i));
+  totals.rows.push_back("(none)");
+  totals.rows.push_back("(unreadable)");
+  totals.rows.resize(std::min(totals.rows.size(), RequestTally::kRows));
+  totals.counts.resize(totals.rows.size());
+  for (const auto& loop : impl_->loops) loop->tally.AddTo(totals.counts, totals.latency, totals.latency_ns, totals.counters);
+  return totals;
+}
+
 errors::Result<uint16_t> Server::Bind(std::string_view address) {
   auto acceptor = detail::OpenAcceptor(impl_->loops.front()->io, address);
   if (!acceptor) return errors::Fail(acceptor.error());

@@ -9,6 +9,7 @@
 #include "lib/errors/error.h"
 #include "lib/http/handler.h"
 #include "lib/http/method.h"
+#include "lib/http/request_tally.h"
 #include "lib/http/static_files.h"
 #include "lib/http/views.h"
 
@@ -87,6 +88,9 @@ class Server {
   // the blocking threads; work asked for from there runs in place and is
   // not counted.
   uint64_t BlockingHandOvers() const;
+
+  // The requests answered so far, summed over the I/O threads.
+  RequestTotals Requests() const;
 
   // Binds ":port" or "host:port" (IPv4; an empty host is every address, an
   // empty port lets the system choose) and returns the bound port.

@@ -8,7 +8,7 @@ BLOG_PACKAGES=(
   mariadb-server mariadb-client libjs-chart.js libsource-highlight-dev
   libcmark-gfm-dev libcmark-gfm-extensions-dev libstemmer-dev libbrotli-dev zlib1g-dev
 )
-BLOG_TEST_PACKAGES=(python3-aiosmtpd openssl curl libxml2-dev nginx-light)
+BLOG_TEST_PACKAGES=(python3-aiosmtpd openssl curl libxml2-dev nginx-light prometheus python3-prometheus-client)
 
 deps_install() {
   local missing=() pkg

@@ -26,6 +26,7 @@ class Session final : public Exchange {
       : server_(server), loop_(loop), socket_(std::move(socket)), yield_(yield) {
     waiting_.socket = &socket_;
     waiting_.buffer = &buffer_;
+    tally = &loop.tally;
   }
 
   tcp::socket& Socket() { return socket_; }
