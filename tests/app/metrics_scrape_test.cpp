@@ -10,6 +10,7 @@
 #include <fstream>
 #include <regex>
 
+#include "internal/services/config/report_limiter.h"
 #include "tests/app/admin_blog.h"
 
 namespace {
@@ -124,6 +125,13 @@ TEST_F(MetricsScrapeTest, CountsFollowTheRequestsAndRealParsersReadIt) {
   EXPECT_EQ(Value(later, "blog_mails_sent_total"), 1);
   EXPECT_EQ(Value(later, R"(blog_http_requests_total{route="/tag/:tag",code="500"})"), 1);
   EXPECT_GT(Value(later, "blog_search_documents"), 0);
+  EXPECT_EQ(Value(later, "blog_reports_counted_total"), 0);
+
+  // Past the mails of one kind in a minute, reports are only counted.
+  for (int i = 0; i <= config::kReportsAlikePerWindow; ++i) ASSERT_EQ(testnet::Request(port_, "POST", "/").status, 405);
+  const std::string flooded = Scrape().body;
+  EXPECT_EQ(Value(flooded, "blog_reports_counted_total"), 1) << flooded;
+  EXPECT_EQ(Value(flooded, "blog_mails_sent_total"), 1 + config::kReportsAlikePerWindow);
 
   auto [promtool, lint] = RunWithInput("promtool check metrics", later);
   EXPECT_EQ(promtool, 0) << lint;

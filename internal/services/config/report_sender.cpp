@@ -14,7 +14,7 @@ using Clock = ReportLimiter::Clock;
 ReportSender::ReportSender(const interfaces::IApp& app, Clock::duration window)
     : app_(app), limiter_(window), summaries_([this](std::stop_token stop) { MailSummaries(stop); }) {}
 
-void ReportSender::Report(const context::Context& ctx, int code, const std::string& text) {
+ReportFate ReportSender::Report(const context::Context& ctx, int code, const std::string& text) {
   ReportFate fate;
   bool opened;
   {
@@ -27,11 +27,12 @@ void ReportSender::Report(const context::Context& ctx, int code, const std::stri
 
   if (fate != ReportFate::kMail) {
     logging::Print(CountedReportLine(code, text, fate));
-    return;
+    return fate;
   }
   errors::Result<> sent =
       app_.GetMailerService().Send(ctx, app_.GetEnvService().GetAdminEmail(), ReportSubject(), ReportText(code, text));
   logging::Print(sent ? ReportLine(code, text) : UnsentReportLine(code, text, sent.error()));
+  return fate;
 }
 
 // Sleeps until the open window ends (or until one opens), then mails what it

@@ -26,7 +26,8 @@ class ReportSender {
   // Mails the report through `ctx`, which waits for the exchange, and logs it
   // in one line, with the mail's failure if it failed; or, past the bounds,
   // only counts it and logs that.
-  void Report(const context::Context& ctx, int code, const std::string& text);
+  // Returns what became of it.
+  ReportFate Report(const context::Context& ctx, int code, const std::string& text);
 
  private:
   void MailSummaries(std::stop_token stop);

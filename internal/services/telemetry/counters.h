@@ -9,6 +9,7 @@ namespace telemetry {
 enum Counter : std::size_t {
   kCacheHits,    // public pages served from the page cache
   kCacheMisses,  // public pages whose data had to be read from the database
+  kReportsCounted,  // error reports only counted, past the mail limits
 };
 
 }  // namespace telemetry

@@ -53,6 +53,8 @@ std::function<std::string()> Scrape(const interfaces::IApp& app) {
     const interfaces::IMailer::Counts mails = app.GetMailerService().GetCounts();
     AddCounter(out, "blog_mails_sent_total", "Mails the mail server accepted.", mails.sent);
     AddCounter(out, "blog_mail_failures_total", "Mail exchanges that failed.", mails.failed);
+    AddCounter(out, "blog_reports_counted_total", "Error reports only counted, past the mail limits.",
+               requests.counters[kReportsCounted]);
 
     AddGauge(out, "blog_search_documents", "Articles in the search index held now.",
           app.GetSearchService().IndexedDocuments());
