@@ -1,5 +1,6 @@
 #include "internal/app/app.h"
 
+#include "internal/app/start_facts.h"
 #include "internal/repositories/article/article_repository.h"
 #include "internal/repositories/article_schedule/article_schedule_repository.h"
 #include "internal/repositories/article_source/article_source_repository.h"
@@ -18,6 +19,7 @@
 #include "internal/services/scheduler/publisher.h"
 #include "lib/http/cors.h"
 #include "lib/http/server.h"
+#include "lib/log/log.h"
 #include "lib/sql/db.h"
 
 namespace app {
@@ -31,8 +33,9 @@ errors::Result<std::unique_ptr<App>> Init(std::span<const std::string> args) {
   auto settings = env::Init(args);
   if (!settings) return errors::Fail(settings.error());
   app->env = std::move(*settings);
+  for (const std::string& warning : app->env->GetWarnings()) logging::Print("configuration: " + warning);
 
-  auto database = db::Init(*app->env);
+  auto database = db::Connect(*app->env);
   if (!database) return errors::Fail(database.error());
   app->db = std::move(*database);
 
@@ -57,6 +60,12 @@ errors::Result<std::unique_ptr<App>> Init(std::span<const std::string> args) {
   return app;
 }
 
-errors::Result<> App::Run() { return server->Listen(":" + env->GetAppPort()); }
+errors::Result<> App::Run() {
+  auto port = server->Bind(env->GetListenAddress() + ":" + env->GetAppPort());
+  if (!port) return errors::Fail(port.error());
+  const std::string host = env->GetListenAddress().empty() ? "0.0.0.0" : env->GetListenAddress();
+  logging::Print(StartLine(CollectStartFacts(*this, host + ":" + std::to_string(*port))));
+  return server->Serve();
+}
 
 }  // namespace app

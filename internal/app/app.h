@@ -43,7 +43,8 @@ class App final : public interfaces::IApp {
   const interfaces::ISearch& GetSearchService() const override { return *search; }
   http::Server& GetServer() const override { return *server; }
 
-  // Listens on ":" + APP_PORT and serves until the process is killed.
+  // Listens on LISTEN_ADDRESS:APP_PORT, logs the start line and serves until
+  // the process is killed, or until a graceful stop (STOP_GRACE_SECONDS) ends.
   errors::Result<> Run();
 
   ~App() override;

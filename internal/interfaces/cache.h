@@ -87,6 +87,14 @@ class ICache {
 
   // Empties the whole cache. Values that requests already hold stay valid.
   virtual void FlushAll() = 0;
+
+  // The pages held now and the bytes counted against the bound, read under
+  // the cache's lock.
+  struct Size {
+    std::size_t pages = 0;
+    std::size_t bytes = 0;
+  };
+  virtual Size GetSize() const = 0;
 };
 
 }  // namespace interfaces

@@ -45,6 +45,23 @@ class IEnv {
   // TRUSTED_PROXIES: the peer addresses whose X-Forwarded-For names the
   // client (separated by commas or spaces); none by default.
   virtual const std::vector<std::string>& GetTrustedProxies() const = 0;
+  // LISTEN_ADDRESS: the IPv4 address the server listens on; empty is every
+  // address of the host.
+  virtual const std::string& GetListenAddress() const = 0;
+  // STOP_GRACE_SECONDS as a whole number: above 0, SIGTERM lets requests in
+  // flight finish within that many seconds and the process exits 0; 0 (also
+  // for a value that is no whole number) leaves SIGTERM to end the process.
+  virtual int GetStopGraceSeconds() const = 0;
+  // DB_WAIT_SECONDS as a whole number: how long start-up keeps trying a
+  // database that does not answer, waiting 1, 2, 4 ... 30 s between tries;
+  // 0 ends the process at the first failure.
+  virtual int GetDBWaitSeconds() const = 0;
+  // The file the settings were read from; empty when they came from text.
+  virtual const std::string& GetConfigPath() const = 0;
+  // What start-up should warn of in the file, one line each: a known key
+  // whose line holds a second "=" (the value ends before it), a number
+  // setting that is no number. The lines name keys, never values.
+  virtual const std::vector<std::string>& GetWarnings() const = 0;
 };
 
 }  // namespace interfaces

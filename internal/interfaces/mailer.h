@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 #include "lib/context/context.h"
@@ -15,6 +16,13 @@ class IMailer {
   virtual ~IMailer() = default;
   virtual errors::Result<> Send(const context::Context& ctx, const std::string& recipient,
                                 const std::string& subject, const std::string& text) const = 0;
+
+  // Mails handed to the server, and exchanges that failed, so far.
+  struct Counts {
+    uint64_t sent = 0;
+    uint64_t failed = 0;
+  };
+  virtual Counts GetCounts() const = 0;
 };
 
 }  // namespace interfaces

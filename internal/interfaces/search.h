@@ -30,6 +30,8 @@ class ISearch {
   // article to build the index: call it as blocking work.
   virtual errors::Result<SearchOutcome> Find(const context::Context& ctx, std::string_view query,
                                              std::size_t page) const = 0;
+  // The articles in the index held now; 0 before the first search builds it.
+  virtual std::size_t IndexedDocuments() const = 0;
 };
 
 }  // namespace interfaces

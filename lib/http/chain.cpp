@@ -6,12 +6,15 @@
 namespace http {
 
 void Chain::AddRoute(Methods methods, std::string_view pattern, Handler handler) {
-  entries_.push_back({methods, false, RoutePattern(pattern), {}, std::move(handler)});
+  entries_.push_back({methods, false, RoutePattern(pattern), {}, std::string(pattern), std::move(handler)});
 }
 
 void Chain::AddPrefix(Methods methods, std::string_view prefix, bool middleware, Handler handler) {
-  entries_.push_back({methods, middleware, std::nullopt, strings::AsciiLower(prefix), std::move(handler)});
+  entries_.push_back(
+      {methods, middleware, std::nullopt, strings::AsciiLower(prefix), std::string(prefix) + "*", std::move(handler)});
 }
+
+std::string Chain::Label(size_t index) const { return index < entries_.size() ? entries_[index].label : std::string(); }
 
 bool Chain::PathMatches(const Entry& entry, std::string_view path, RoutePattern::Params& params) const {
   if (entry.pattern) return entry.pattern->Match(path, params);
@@ -33,7 +36,7 @@ errors::Result<> Chain::Next(Context& ctx) const {
     }
     return entry.handler(ctx);
   }
-  ctx.next_entry = entries_.size();
+  ctx.next_entry = kPastTheEnd;
   return End(ctx);
 }
 

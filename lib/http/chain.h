@@ -23,12 +23,21 @@ class Chain {
   // Runs the next matching entry after ctx's position, or the end of the chain.
   errors::Result<> Next(Context& ctx) const;
 
+  // A request's position once the end of the chain answered it.
+  static constexpr size_t kPastTheEnd = static_cast<size_t>(-1);
+
+  size_t Size() const { return entries_.size(); }
+  // What entry `index` is called in the request counts: a route's pattern,
+  // or a prefix entry's prefix followed by "*".
+  std::string Label(size_t index) const;
+
  private:
   struct Entry {
     Methods methods;
     bool middleware;
     std::optional<RoutePattern> pattern;
     std::string prefix;  // compared ignoring case; used when there is no pattern
+    std::string label;
     Handler handler;
   };
   bool PathMatches(const Entry& entry, std::string_view path, RoutePattern::Params& params) const;

@@ -47,6 +47,10 @@ errors::Result<> Context::Next() { return pipeline_->chain.Next(*this); }
 
 void Context::RunBlocking(void (*fn)(void*), void* arg) const { exchange_->RunBlocking(fn, arg); }
 
+void Context::Count(size_t counter) const {
+  if (exchange_->tally) exchange_->tally->Note(counter);
+}
+
 void Context::RunAsync(void (*start)(void*, context::Wake), void* arg) const { exchange_->RunAsync(start, arg); }
 
 }  // namespace http

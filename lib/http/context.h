@@ -45,6 +45,10 @@ class Context final : public context::Context {
   int StatusCode() const { return response_->status; }
   // Sets a response header, replacing an earlier value of the same name.
   void Set(std::string_view header, std::string value);
+  // Adds one to the application's counter `counter` (below
+  // RequestTally::kCounters) on this I/O thread's tally; Server::Requests
+  // sums them.
+  void Count(size_t counter) const;
   void SendString(std::string body) { response_->body = std::move(body); }
   Response& GetResponse() { return *response_; }
 

@@ -3,6 +3,7 @@
 #include <string_view>
 
 #include "lib/context/context.h"
+#include "lib/http/request_tally.h"
 
 namespace http {
 
@@ -18,6 +19,9 @@ class Exchange {
   virtual std::string_view PeerAddress() const = 0;
   virtual void RunBlocking(void (*fn)(void*), void* arg) = 0;
   virtual void RunAsync(void (*start)(void*, context::Wake), void* arg) = 0;
+
+  // Where the requests of this connection are counted; none: not counted.
+  RequestTally* tally = nullptr;
 
  protected:
   ~Exchange() = default;

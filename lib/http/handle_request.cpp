@@ -1,10 +1,12 @@
 #include "lib/http/handle_request.h"
 
+#include <chrono>
 #include <exception>
 #include <utility>
 
 #include "lib/http/ambiguous_path.h"
 #include "lib/http/context.h"
+#include "lib/http/exchange.h"
 #include "lib/http/negotiation.h"
 #include "lib/http/pipeline.h"
 
@@ -69,6 +71,7 @@ void SplitTarget(std::string_view target, std::string_view& path, std::string_vi
 
 void Handle(const Pipeline& pipeline, Exchange& exchange, Method method, std::string_view target,
             std::string_view body, Response& response, std::string& render_buffer) {
+  const auto start = std::chrono::steady_clock::now();
   std::string_view path, query;
   SplitTarget(target, path, query);
   response.Reset();
@@ -93,6 +96,12 @@ void Handle(const Pipeline& pipeline, Exchange& exchange, Method method, std::st
   } else {
     HandleError(pipeline, ctx, result.error());
   }
+  if (exchange.tally) {
+    // The entry that answered ran last; at the end of the chain none did.
+    const size_t row = ctx.next_entry > 0 && ctx.next_entry <= pipeline.chain.Size() ? ctx.next_entry - 1
+                                                                                     : pipeline.chain.Size();
+    exchange.tally->Count(row, response.status, std::chrono::steady_clock::now() - start);
+  }
 }
 
 void HandleUnreadable(const Pipeline& pipeline, Exchange& exchange, int status, std::string message,
@@ -100,6 +109,7 @@ void HandleUnreadable(const Pipeline& pipeline, Exchange& exchange, int status, 
   response.Reset();
   Context ctx(pipeline, exchange, Method::Get, "/", {}, {}, response, render_buffer);
   HandleError(pipeline, ctx, errors::StatusError(status, std::move(message)));
+  if (exchange.tally) exchange.tally->Count(pipeline.chain.Size() + 1, response.status, {});
 }
 
 }  // namespace http

@@ -33,6 +33,7 @@ Server::Impl::Impl(Settings settings)
     : body_idle(settings.body_idle), body_time(settings.body_time), bodies_held_limit(settings.bodies_held_limit) {
   pipeline.views = std::move(settings.views);
   pipeline.error_handler = std::move(settings.error_handler);
+  stop_grace = settings.stop_grace;
   int threads = settings.io_threads > 0 ? settings.io_threads : UsableCores();
   for (int i = 0; i < threads; ++i) {
     loops.push_back(std::make_unique<detail::Loop>());
@@ -87,6 +88,18 @@ void Server::UseRecovery() { impl_->pipeline.recover = true; }
 uint64_t Server::BlockingHandOvers() const { return impl_->hand_overs.load(std::memory_order_relaxed); }
 uint64_t Server::RefusedRequests() const { return impl_->refused.load(std::memory_order_relaxed); }
 
+RequestTotals Server::Requests() const {
+  const Chain& chain = impl_->pipeline.chain;
+  RequestTotals totals;
+  for (size_t i = 0; i < chain.Size(); ++i) totals.rows.push_back(chain.Label(i));
+  totals.rows.push_back("(none)");
+  totals.rows.push_back("(unreadable)");
+  totals.rows.resize(std::min(totals.rows.size(), RequestTally::kRows));
+  totals.counts.resize(totals.rows.size());
+  for (const auto& loop : impl_->loops) loop->tally.AddTo(totals.counts, totals.latency, totals.latency_ns, totals.counters);
+  return totals;
+}
+
 errors::Result<uint16_t> Server::Bind(std::string_view address) {
   auto acceptor = detail::OpenAcceptor(impl_->loops.front()->io, address);
   if (!acceptor) return errors::Fail(acceptor.error());
@@ -106,6 +119,7 @@ errors::Result<> Server::Serve() {
     loop->sweeper.emplace(loop->io);
     loop->Sweep(impl_->stopping);
   }
+  if (impl_->stop_grace.count() > 0) impl_->WatchTermSignal();
   std::vector<std::thread> workers;
   for (size_t i = 1; i < loops.size(); ++i) workers.emplace_back([&io = loops[i]->io] { io.run(); });
   loops.front()->io.run();
@@ -118,14 +132,19 @@ errors::Result<> Server::Listen(std::string_view address) {
   return Serve();
 }
 
+void Server::Stop() { impl_->Stop(); }
+
+void Server::Drain(std::chrono::milliseconds grace) { impl_->Drain(grace); }
+
 // Closes the acceptor and every connection on its own loop; each loop then
 // runs out of work, its coroutines having ended, and Serve returns.
-void Server::Stop() {
-  if (impl_->stopping.exchange(true)) return;
-  Impl& impl = *impl_;
+void Server::Impl::Stop() {
+  if (stopping.exchange(true)) return;
+  Impl& impl = *this;
   asio::post(impl.loops.front()->io, [&impl] {
     beast::error_code ignored;
     if (impl.acceptor) impl.acceptor->close(ignored);
+    if (impl.term_signal) impl.term_signal->cancel(ignored);
   });
   for (auto& loop : impl.loops) {
     asio::post(loop->io, [&loop = *loop] {

@@ -9,6 +9,7 @@
 #include "lib/errors/error.h"
 #include "lib/http/handler.h"
 #include "lib/http/method.h"
+#include "lib/http/request_tally.h"
 #include "lib/http/static_files.h"
 #include "lib/http/views.h"
 
@@ -26,6 +27,13 @@ struct Settings {
   // The request bodies held in memory at once, all connections together; a
   // body that would take more is answered 503.
   size_t bodies_held_limit = 64 * 1024 * 1024;
+  // Above 0, SIGTERM while serving stops the server gracefully: it accepts
+  // no more connections, closes those idle between requests, answers every
+  // request already under way (with "Connection: close"), and Serve returns
+  // once the last connection is gone or this long after the signal, whatever
+  // is left then being cut. 0 leaves SIGTERM to the system (it ends the
+  // process at once).
+  std::chrono::seconds stop_grace{0};
 };
 
 // Request-line and header bytes a request may use, and the body it may carry.
@@ -91,13 +99,20 @@ class Server {
   // read, or could not be read in time or in the memory left.
   uint64_t RefusedRequests() const;
 
+  // The requests answered so far, summed over the I/O threads.
+  RequestTotals Requests() const;
+
   // Binds ":port" or "host:port" (IPv4; an empty host is every address, an
   // empty port lets the system choose) and returns the bound port.
   errors::Result<uint16_t> Bind(std::string_view address);
   // Serves the bound address until Stop; returns an error that stopped it.
   errors::Result<> Serve();
   errors::Result<> Listen(std::string_view address);
+  // Cuts every connection at once; Serve returns.
   void Stop();
+  // The graceful stop SIGTERM starts (see Settings::stop_grace), from any
+  // thread; `grace` bounds it.
+  void Drain(std::chrono::milliseconds grace);
 
   struct Impl;  // opaque: keeps the networking library out of this header
 

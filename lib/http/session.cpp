@@ -99,6 +99,7 @@ std::string_view Session::PeerAddress() const {
 // The head is built into a buffer the connection keeps, and goes out with
 // the body in one gather write.
 bool Session::Write(bool keep_alive, bool head, unsigned version) {
+  keep_alive = keep_alive && !server_.draining.load(std::memory_order_relaxed);  // a stopping server takes no next
   head_.clear();
   AppendResponseHead(head_, response_, {.version = version, .keep_alive = keep_alive, .head = head}, DateHeader());
   std::string_view body = head || Bodiless(response_.status) ? std::string_view() : response_.Body();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <chrono>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -21,6 +22,9 @@ struct PageSettings {
   std::string layout;
   view::Map data{};
   std::chrono::milliseconds period = kSamplePeriod;
+  // The scrape in the Prometheus text format, for a request that asks for
+  // it (see MetricsPage); none: such a request gets the dashboard.
+  std::function<std::string()> scrape{};
 };
 
 }  // namespace metrics

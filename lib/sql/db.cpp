@@ -79,13 +79,35 @@ errors::Result<> DB::Ping(const context::Context& ctx) {
 }
 
 errors::Result<ExecResult> DB::Exec(const context::Context& ctx, std::string_view query, Params params) {
+  return Counted(RunExec(ctx, query, std::move(params)));
+}
+
+errors::Result<> DB::Query(const context::Context& ctx, std::string_view query, Params params, RowHandler onRow) {
+  return Counted(RunQuery(ctx, query, std::move(params), std::move(onRow)));
+}
+
+errors::Result<> DB::QueryRow(const context::Context& ctx, std::string_view query, Params params, RowHandler onRow) {
+  return Counted(RunQueryRow(ctx, query, std::move(params), std::move(onRow)));
+}
+
+DB::Stats DB::GetStats() const {
+  const Pool::Counts connections = pool_->GetCounts();
+  return {.statements = statements_.load(std::memory_order_relaxed),
+          .failed_statements = failed_.load(std::memory_order_relaxed),
+          .connections_in_use = connections.in_use,
+          .connections_idle = connections.idle,
+          .connections_opened = connections.opened};
+}
+
+errors::Result<ExecResult> DB::RunExec(const context::Context& ctx, std::string_view query, Params params) {
   if (Connection* held = Transaction::HeldFor(ctx, *this)) return held->Exec(query, params);
   errors::Result<ExecResult> result;
   ctx.Blocking([&] { result = pool_->With([&](Connection& c) { return c.Exec(query, params); }); });
   return result;
 }
 
-errors::Result<> DB::Query(const context::Context& ctx, std::string_view query, Params params, RowHandler onRow) {
+errors::Result<> DB::RunQuery(const context::Context& ctx, std::string_view query, Params params,
+                             RowHandler onRow) {
   if (Connection* held = Transaction::HeldFor(ctx, *this)) {
     auto read = held->Query(query, params, onRow, std::numeric_limits<std::size_t>::max());
     if (!read) return errors::Fail(read.error());
@@ -101,8 +123,8 @@ errors::Result<> DB::Query(const context::Context& ctx, std::string_view query, 
   return result;
 }
 
-errors::Result<> DB::QueryRow(const context::Context& ctx, std::string_view query, Params params,
-                              RowHandler onRow) {
+errors::Result<> DB::RunQueryRow(const context::Context& ctx, std::string_view query, Params params,
+                                RowHandler onRow) {
   if (Connection* held = Transaction::HeldFor(ctx, *this)) {
     auto read = held->Query(query, params, onRow, 1);
     if (!read) return errors::Fail(read.error());

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <atomic>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string_view>
@@ -68,11 +70,35 @@ class DB {
   // ever sent twice. A change that fails or returns false is rolled back.
   ChangeEnd Change(const context::Context& ctx, std::string_view lock, const ChangeFn& change);
 
+  // What the handle has done so far: statements sent through Exec, Query
+  // and QueryRow (inside changes too) and how many of them failed (a read
+  // that found no row is no failure), and its connections now.
+  struct Stats {
+    uint64_t statements = 0;
+    uint64_t failed_statements = 0;
+    uint64_t connections_in_use = 0;
+    uint64_t connections_idle = 0;
+    uint64_t connections_opened = 0;  // ever, because no idle one was there
+  };
+  Stats GetStats() const;
+
  private:
+  errors::Result<ExecResult> RunExec(const context::Context& ctx, std::string_view query, Params params);
+  errors::Result<> RunQuery(const context::Context& ctx, std::string_view query, Params params, RowHandler onRow);
+  errors::Result<> RunQueryRow(const context::Context& ctx, std::string_view query, Params params, RowHandler onRow);
+  // Counts one statement and its failure.
+  template <class Result>
+  Result Counted(Result result) {
+    statements_.fetch_add(1, std::memory_order_relaxed);
+    if (!result && result.error() != ErrNoRows) failed_.fetch_add(1, std::memory_order_relaxed);
+    return result;
+  }
+
   explicit DB(std::unique_ptr<Pool> pool);
   friend errors::Result<std::shared_ptr<DB>> Open(std::string_view dataSource, Options options);
 
   std::unique_ptr<Pool> pool_;
+  std::atomic<uint64_t> statements_{0}, failed_{0};
 };
 
 // Makes a database handle from a connection text

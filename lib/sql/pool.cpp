@@ -25,12 +25,22 @@ errors::Result<Pool::Taken> Pool::Acquire() {
         closing.push_back(std::move(conn));
         continue;
       }
+      in_use_.fetch_add(1, std::memory_order_relaxed);
       return Taken{std::move(conn), true};
     }
   }
   auto opened = Connection::Open(source_, options_);
   if (!opened) return errors::Fail(opened.error());
+  opened_.fetch_add(1, std::memory_order_relaxed);
+  in_use_.fetch_add(1, std::memory_order_relaxed);
   return Taken{std::move(*opened), false};
+}
+
+Pool::Counts Pool::GetCounts() {
+  std::lock_guard lock(mutex_);
+  return {.in_use = in_use_.load(std::memory_order_relaxed),
+          .idle = idle_.size(),
+          .opened = opened_.load(std::memory_order_relaxed)};
 }
 
 errors::Result<Pool::Lease> Pool::Take() {
@@ -40,6 +50,7 @@ errors::Result<Pool::Lease> Pool::Take() {
 }
 
 void Pool::Release(std::unique_ptr<Connection> conn) {
+  in_use_.fetch_sub(1, std::memory_order_relaxed);
   // Closed outside the lock, like `conn` when it is not kept.
   std::vector<std::unique_ptr<Connection>> closing;
   {

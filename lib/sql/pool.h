@@ -1,6 +1,8 @@
 #pragma once
 
+#include <atomic>
 #include <chrono>
+#include <cstdint>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -57,6 +59,11 @@ class Pool {
   };
   errors::Result<Lease> Take();
 
+  struct Counts {
+    uint64_t in_use = 0, idle = 0, opened = 0;
+  };
+  Counts GetCounts();
+
   template <class F>
   auto With(F&& use) -> decltype(use(std::declval<Connection&>())) {
     for (int attempt = 1;; ++attempt) {
@@ -86,6 +93,7 @@ class Pool {
   const Options options_;
   std::mutex mutex_;
   std::vector<std::unique_ptr<Connection>> idle_;
+  std::atomic<uint64_t> in_use_{0}, opened_{0};
 };
 
 }  // namespace sql

@@ -9,7 +9,7 @@ BLOG_PACKAGES=(
   libcmark-gfm-dev libcmark-gfm-extensions-dev libstemmer-dev libbrotli-dev zlib1g-dev
   libvips-dev libavif-dev
 )
-BLOG_TEST_PACKAGES=(python3-aiosmtpd openssl curl libxml2-dev nginx-light systemd python3-pil)
+BLOG_TEST_PACKAGES=(python3-aiosmtpd openssl curl libxml2-dev nginx-light systemd python3-pil prometheus python3-prometheus-client)
 
 deps_install() {
   local missing=() pkg

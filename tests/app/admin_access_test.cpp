@@ -67,7 +67,7 @@ TEST_F(AdminAccessTest, EveryGuardedPathAsksForCredentialsAndRunsNoStatement) {
   }
   EXPECT_EQ(Executed(), before);
   EXPECT_FALSE(Mail().has_value());
-  EXPECT_EQ(app_->Stderr(), "");
+  EXPECT_EQ(testnet::WithoutStartLine(app_->Stderr()), "");
 
   // The scheme in capitals is accepted; so is a password holding ":".
   EXPECT_EQ(testnet::Get(port_, "/admin", {"Authorization: BASIC " + right}).status, 200);

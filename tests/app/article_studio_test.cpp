@@ -105,7 +105,7 @@ TEST_F(ArticleStudioTest, WithoutItsTablesTheFormIsHtmlOnlyAndNothingFails) {
     EXPECT_EQ(s.find("article_source"), std::string::npos) << s;
     EXPECT_EQ(s.find("article_schedule"), std::string::npos) << s;
   }
-  EXPECT_EQ(app_->Stderr(), "");
+  EXPECT_EQ(testnet::WithoutStartLine(app_->Stderr()), "");
 }
 
 // A scheduled article is stored unpublished with its moment, listed as
@@ -330,7 +330,7 @@ TEST_F(ArticleStudioTest, PreviewOfPostedFieldsStoresNothingAndFlushesNothing) {
   EXPECT_EQ(RowCounts(), before);
   EXPECT_EQ(Scalar("SELECT title FROM article WHERE id = 2"), "Черновик");
   EXPECT_EQ(PublicStatements("/article/first"), 0) << "the page cache was emptied";
-  EXPECT_EQ(app_->Stderr(), "");
+  EXPECT_EQ(testnet::WithoutStartLine(app_->Stderr()), "");
 }
 
 // The author's text passes into the preview as written, scripts and all;

@@ -92,8 +92,8 @@ TEST_F(CacheSyncTest, AChangeThroughOneProcessIsServedByTheOtherWithinASecond) {
     slowest = std::max(slowest, *seen);
   }
   EXPECT_LE(slowest, milliseconds(1500));
-  EXPECT_EQ(app_->Stderr(), "");
-  EXPECT_EQ(second_->Stderr(), "");
+  EXPECT_EQ(testnet::WithoutStartLine(app_->Stderr()), "");
+  EXPECT_EQ(testnet::WithoutStartLine(second_->Stderr()), "");
 }
 
 // An uploaded picture's size comes from its file, which both processes read

@@ -89,7 +89,7 @@ TEST_F(ErrorPagesTest, MailServerDownStillSendsThePageAndLogsOneLine) {
   EXPECT_EQ(page.status, 405);
   EXPECT_TRUE(Has(page, "Внутренняя ошибка"));
   EXPECT_TRUE(app_->StderrShows(" was not mailed: ")) << app_->Stderr();
-  const std::string log = app_->Stderr();
+  const std::string log = testnet::WithoutStartLine(app_->Stderr());
   EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), 1) << log;
   // The line names the failure, then why its report was not sent.
   EXPECT_NE(log.find("error 405 \"Method Not Allowed\" was not mailed: "), std::string::npos) << log;

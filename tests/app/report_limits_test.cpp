@@ -115,12 +115,15 @@ TEST_F(ReportLimitsTest, AFloodMailsThirtyReportsAndOneSummaryOfTheRest) {
   EXPECT_EQ(mails, expected);
   EXPECT_GE(summarised, kWindow) << "the summary left before its window ended";
   const std::string lines = log.Stop();
-  // The counted reports are one line in the log too, when their window ends.
+  // The mailed reports are a line each; the counted ones one line in all,
+  // with their count, when their window ends.
   EXPECT_EQ(apptest::Occurrences(lines, "error 405 \"Method Not Allowed\" was counted, not mailed, " +
                                             std::to_string(counted) + " times this minute\n"),
             1u)
       << lines;
-  EXPECT_EQ(std::count(lines.begin(), lines.end(), '\n'), 1) << lines.substr(0, 2000);
+  EXPECT_EQ(apptest::Occurrences(lines, "error 405 \"Method Not Allowed\"\n"),
+            static_cast<size_t>(config::kReportsAlikePerWindow));
+  EXPECT_EQ(std::count(lines.begin(), lines.end(), '\n'), config::kReportsAlikePerWindow + 1) << lines.substr(0, 2000);
 
   // The next failure opens a new window: it is mailed again, at once.
   EXPECT_EQ(testnet::SendRaw(blog_->Port(), kNotAllowed).status, 405);
@@ -164,7 +167,10 @@ TEST_F(ReportLimitsTest, DifferentFailuresMailOneReportEach) {
   // The window ends with nothing counted: no summary follows.
   std::this_thread::sleep_for(kWindow + milliseconds(500) - Since(start));
   EXPECT_EQ(Mails(), expected);
-  EXPECT_EQ(log.Stop(), "");
+  // One line each, mailed as they were.
+  const std::string lines = log.Stop();
+  EXPECT_EQ(std::count(lines.begin(), lines.end(), '\n'), static_cast<long>(failures.size())) << lines;
+  EXPECT_NE(lines.find("error 413 \"Request Entity Too Large\"\n"), std::string::npos) << lines;
 }
 
 }  // namespace

@@ -24,6 +24,11 @@ class articleSearch final : public interfaces::ISearch {
     return (*corpus)->Find(query, page);
   }
 
+  std::size_t IndexedDocuments() const override {
+    std::lock_guard lock(mutex_);
+    return held_ ? held_->Documents() : 0;
+  }
+
  private:
   // The index as new as the last emptying of the cache, built now when the
   // one held is older. Read before the articles are, the generation belongs

@@ -23,6 +23,7 @@ class Corpus {
   static errors::Result<std::shared_ptr<const Corpus>> Build(const std::vector<models::SearchDocument>& documents);
 
   interfaces::SearchOutcome Find(std::string_view query, std::size_t page) const;
+  std::size_t Documents() const { return entries_.size(); }
 
  private:
   // A result as shown, snippet aside, and the plain text the snippet is cut from.

@@ -166,6 +166,11 @@ class cache final : public interfaces::ICache {
  public:
   explicit cache(std::size_t max_bytes) : max_bytes_(max_bytes), max_snapshot_bytes_(max_bytes / kSnapshotShare) {}
 
+  Size GetSize() const override {
+    std::shared_lock lock(mutex_);
+    return {.pages = pages_.size(), .bytes = Bytes()};
+  }
+
   interfaces::CacheLookup Get(std::string_view key) const override {
     std::shared_lock lock(mutex_);
     const Page* page = Find(*this, key);

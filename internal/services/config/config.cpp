@@ -28,6 +28,7 @@ http::Settings Init(const interfaces::IApp& app) {
   http::Settings settings;
   settings.views = std::make_shared<EngineViews>(initEngine(app.GetEnvService(), app.GetClock()));
   settings.error_handler = initErrorHandler(app);
+  settings.stop_grace = std::chrono::seconds(app.GetEnvService().GetStopGraceSeconds());
   return settings;
 }
 

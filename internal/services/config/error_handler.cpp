@@ -3,6 +3,7 @@
 #include "internal/dto/page_data.h"
 #include "internal/services/config/config.h"
 #include "internal/services/config/report_sender.h"
+#include "internal/services/telemetry/counters.h"
 #include "internal/site.h"
 #include "lib/http/context.h"
 #include "lib/view/value.h"
@@ -26,7 +27,9 @@ http::ErrorHandler initErrorHandler(const interfaces::IApp& app, std::chrono::st
       data.Set("pageTitle", "Внутренняя ошибка")
           .Set("code", 500)
           .Set("text", "Внутренняя ошибка сервера, идем исправлять...");
-      if (!error.Message().empty()) reports->Report(ctx, code, error.Message());
+      if (!error.Message().empty() && reports->Report(ctx, code, error.Message()) != ReportFate::kMail) {
+        ctx.Count(telemetry::kReportsCounted);
+      }
     }
     data.Set("headTitle", site::kHeadTitle);
     ctx.Status(code);

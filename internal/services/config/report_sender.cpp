@@ -14,7 +14,7 @@ using Clock = ReportLimiter::Clock;
 ReportSender::ReportSender(const interfaces::IApp& app, Clock::duration window)
     : app_(app), limiter_(window), summaries_([this](std::stop_token stop) { MailSummaries(stop); }) {}
 
-void ReportSender::Report(const context::Context& ctx, int code, const std::string& text) {
+ReportFate ReportSender::Report(const context::Context& ctx, int code, const std::string& text) {
   ReportFate fate;
   bool opened;
   {
@@ -26,10 +26,11 @@ void ReportSender::Report(const context::Context& ctx, int code, const std::stri
   if (opened) windowOpened_.notify_one();
 
   // Counted reports are logged together when their window ends.
-  if (fate != ReportFate::kMail) return;
+  if (fate != ReportFate::kMail) return fate;
   errors::Result<> sent =
       app_.GetMailerService().Send(ctx, app_.GetEnvService().GetAdminEmail(), ReportSubject(), ReportText(code, text));
-  if (!sent) logging::Print(UnsentReportLine(code, text, sent.error()));
+  logging::Print(sent ? ReportLine(code, text) : UnsentReportLine(code, text, sent.error()));
+  return fate;
 }
 
 // Sleeps until the open window ends (or until one opens), then mails what it

@@ -23,10 +23,11 @@ class ReportSender {
   ReportSender(const ReportSender&) = delete;
   ReportSender& operator=(const ReportSender&) = delete;
 
-  // Mails the report through `ctx`, which waits for the exchange, and logs a
-  // failed sending; or, past the bounds, only counts it: the counts of each
-  // kind are logged, one line a kind, when the window ends.
-  void Report(const context::Context& ctx, int code, const std::string& text);
+  // Mails the report through `ctx`, which waits for the exchange, and logs it
+  // in one line, with the mail's failure if it failed; or, past the bounds,
+  // only counts it: the counts of each kind are logged, one line a kind, when
+  // the window ends. Returns what became of it.
+  ReportFate Report(const context::Context& ctx, int code, const std::string& text);
 
  private:
   void MailSummaries(std::stop_token stop);

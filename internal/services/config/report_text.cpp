@@ -51,6 +51,8 @@ std::string SummaryText(const WindowSummary& summary) {
   return out;
 }
 
+std::string ReportLine(int code, const std::string& text) { return OneLine(Failure(code, text)); }
+
 std::string UnsentReportLine(int code, const std::string& text, const errors::Error& why) {
   return OneLine(Failure(code, text) + " was not mailed: " + why.Message());
 }

@@ -19,9 +19,11 @@ std::string ReportText(int code, const std::string& text);
 std::string SummaryText(const WindowSummary& summary);
 
 // Log lines, line breaks of the text become spaces: one per failure whose
-// report could not be mailed; and, when a window that counted reports ends,
-// one per kind it counted, with the count, and one for the kinds past those
-// its summary names.
+// report was mailed (or the mailer is off), one per failure whose mail
+// failed; and, when a window that counted reports ends, one per kind it
+// counted, with the count, and one for the kinds past those its summary
+// names.
+std::string ReportLine(int code, const std::string& text);
 std::string UnsentReportLine(int code, const std::string& text, const errors::Error& why);
 std::string CountedReportsLine(const CountedReports& kind);
 std::string OtherKindsCountedLine(int64_t count);

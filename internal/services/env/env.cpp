@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "internal/site.h"
@@ -56,22 +57,33 @@ class env final : public interfaces::IEnv {
   const std::string& GetMediaDir() const override { return mediaDir; }
   int GetLoginFailuresPerMinute() const override { return loginFailuresPerMinute; }
   const std::vector<std::string>& GetTrustedProxies() const override { return trustedProxies; }
+  const std::string& GetListenAddress() const override { return listenAddress; }
+  int GetStopGraceSeconds() const override { return stopGraceSeconds; }
+  int GetDBWaitSeconds() const override { return dbWaitSeconds; }
+  const std::string& GetConfigPath() const override { return configPath; }
+  const std::vector<std::string>& GetWarnings() const override { return warnings; }
 
-  // Stores one KEY=VALUE pair; unknown keys are ignored.
-  void set(std::string_view key, std::string_view value) {
+  void setConfigPath(std::string path) { configPath = std::move(path); }
+
+  // Stores one KEY=VALUE pair; unknown keys are ignored. Returns whether
+  // the key is known.
+  bool set(std::string_view key, std::string_view value) {
     for (const auto& [name, flag] : kFlagKeys) {
       if (key == name) {
         this->*flag = value == "true";
-        return;
+        return true;
       }
     }
     for (const auto& [name, field] : kTextKeys) {
       if (key == name) {
         this->*field = value;
-        return;
+        return true;
       }
     }
+    return false;
   }
+
+  void warn(std::string line) { warnings.push_back(std::move(line)); }
 
   // Once every line is read: SITE_URL loses its trailing "/" so that paths
   // can be appended, and falls back to the site's own address when empty;
@@ -84,6 +96,13 @@ class env final : public interfaces::IEnv {
     std::optional<int64_t> failures = strings::ParseInt64(strings::TrimSpace(loginFailuresText));
     if (failures && *failures >= 0) loginFailuresPerMinute = static_cast<int>(std::min<int64_t>(*failures, 1000000));
     trustedProxies = Words(trustedProxiesText);
+    for (const auto& [name, text, number] : kNumberKeys) {
+      this->*number = WholeSeconds(this->*text);
+      if (this->*number < 0) {
+        warn(std::string(name) + " is not a whole number of seconds: taken as 0");
+        this->*number = 0;
+      }
+    }
   }
 
  private:
@@ -99,6 +118,19 @@ class env final : public interfaces::IEnv {
   std::string loginFailuresText, trustedProxiesText;
   int loginFailuresPerMinute = kDefaultLoginFailuresPerMinute;
   std::vector<std::string> trustedProxies;
+  std::string listenAddress;
+  std::string stopGrace, dbWait;  // as written; read into the numbers by finish
+  int stopGraceSeconds = 0, dbWaitSeconds = 0;
+  std::string configPath;
+  std::vector<std::string> warnings;
+
+  // Digits only, at most a day's worth; the empty text is 0, anything else -1.
+  static int WholeSeconds(std::string_view text) {
+    if (text.empty()) return 0;
+    if (text.size() > 5 || text.find_first_not_of("0123456789") != std::string_view::npos) return -1;
+    int seconds = std::stoi(std::string(text));
+    return seconds <= 86400 ? seconds : -1;
+  }
 
   static constexpr int kDefaultLoginFailuresPerMinute = 30;
   static constexpr const char* kDefaultMediaDir = "../../web/media";
@@ -125,7 +157,17 @@ class env final : public interfaces::IEnv {
       {"ADMIN_USER", &env::adminUser},       {"ADMIN_PASSWORD", &env::adminPassword},
       {"SITE_URL", &env::siteURL},           {"MEDIA_DIR", &env::mediaDir},
       {"LOGIN_FAILURES_PER_MINUTE", &env::loginFailuresText}, {"TRUSTED_PROXIES", &env::trustedProxiesText},
+      {"LISTEN_ADDRESS", &env::listenAddress}, {"STOP_GRACE_SECONDS", &env::stopGrace},
+      {"DB_WAIT_SECONDS", &env::dbWait},
   };
+
+  struct NumberKey {
+    std::string_view name;
+    std::string env::*text;
+    int env::*number;
+  };
+  static constexpr NumberKey kNumberKeys[] = {{"STOP_GRACE_SECONDS", &env::stopGrace, &env::stopGraceSeconds},
+                                              {"DB_WAIT_SECONDS", &env::dbWait, &env::dbWaitSeconds}};
 };
 
 // A line may hold at most this many bytes before its line feed.
@@ -139,13 +181,18 @@ void ApplyLine(env& settings, std::string_view line) {
   if (first == std::string_view::npos) return;
   std::string_view key = line.substr(0, first);
   std::string_view rest = line.substr(first + 1);
-  settings.set(key, rest.substr(0, rest.find('=')));
+  const size_t second = rest.find('=');
+  if (settings.set(key, rest.substr(0, second)) && second != std::string_view::npos) {
+    settings.warn("the line of " + std::string(key) + " holds a second \"=\": its value is taken up to it");
+  }
 }
 
 
 }  // namespace
 
-std::unique_ptr<interfaces::IEnv> Parse(std::string_view text) {
+namespace {
+
+std::unique_ptr<env> ParseFrom(std::string_view text) {
   auto settings = std::make_unique<env>();
   while (!text.empty()) {
     size_t end = text.find('\n');
@@ -156,6 +203,10 @@ std::unique_ptr<interfaces::IEnv> Parse(std::string_view text) {
   settings->finish();
   return settings;
 }
+
+}  // namespace
+
+std::unique_ptr<interfaces::IEnv> Parse(std::string_view text) { return ParseFrom(text); }
 
 errors::Result<std::unique_ptr<interfaces::IEnv>> Load(const std::string& path) {
   files::UniqueFd file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
@@ -183,7 +234,9 @@ errors::Result<std::unique_ptr<interfaces::IEnv>> Load(const std::string& path) 
     }
     if (text.size() - line_start > kMaxLine) return errors::Fail(errors::New("token too long"));
   }
-  return Parse(text);
+  auto settings = ParseFrom(text);
+  settings->setConfigPath(path);
+  return settings;
 }
 
 errors::Result<std::unique_ptr<interfaces::IEnv>> Init(std::span<const std::string> args) {

@@ -15,6 +15,7 @@
 #include "internal/interfaces/env.h"
 #include "internal/services/cache/local_year.h"
 #include "internal/services/cache/new_page.h"
+#include "internal/services/telemetry/counters.h"
 #include "lib/errors/error.h"
 #include "lib/http/context.h"
 #include "lib/http/representations.h"
@@ -112,7 +113,9 @@ errors::Result<> ServeCached(interfaces::ICache& cache, const interfaces::Clock&
 template <class Build, class Render>
 errors::Result<> ServeCached(http::Context& ctx, const interfaces::IApp& app, const PageKey& key, Build&& build,
                              Render&& render) {
+  bool missed = false;
   auto build_blocking = [&]() -> errors::Result<cache::NewPage> {
+    missed = true;
     std::optional<errors::Result<cache::NewPage>> built;
     ctx.Blocking([&] { built.emplace(build()); });
     return std::move(*built);
@@ -125,8 +128,10 @@ errors::Result<> ServeCached(http::Context& ctx, const interfaces::IApp& app, co
     ctx.Blocking([&] { made = http::Represent(plain, {.compress = true, .revalidate = true}); });
     return made;
   };
-  return ServeCached(app.GetCacheService(), app.GetClock(), ctx.GetResponse(), key, build_blocking,
-                     std::forward<Render>(render), represent);
+  errors::Result<> served = ServeCached(app.GetCacheService(), app.GetClock(), ctx.GetResponse(), key,
+                                        build_blocking, std::forward<Render>(render), represent);
+  ctx.Count(missed ? telemetry::kCacheMisses : telemetry::kCacheHits);
+  return served;
 }
 
 // Renders the page template `name` inside the public layout with the page

@@ -4,6 +4,8 @@
 #include "internal/services/mailer/message.h"
 #include "lib/strings/trim.h"
 
+#include <atomic>
+
 namespace mailer {
 namespace {
 
@@ -32,7 +34,12 @@ class mailer : public interfaces::IMailer {
                    wake();
                  });
     });
+    (sent ? sent_ : failed_).fetch_add(1, std::memory_order_relaxed);
     return sent;
+  }
+
+  Counts GetCounts() const override {
+    return {.sent = sent_.load(std::memory_order_relaxed), .failed = failed_.load(std::memory_order_relaxed)};
   }
 
  private:
@@ -44,6 +51,7 @@ class mailer : public interfaces::IMailer {
   smtp::Options limits;
   // Every exchange of this mailer, any number at once; none when disabled.
   std::unique_ptr<smtp::MailLoop> loop;
+  mutable std::atomic<uint64_t> sent_{0}, failed_{0};
 };
 
 }  // namespace

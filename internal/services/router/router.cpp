@@ -13,6 +13,8 @@
 #include "internal/services/handler/tag/tag.h"
 #include "internal/services/handler/xml_documents.h"
 #include "internal/services/login_guard/login_guard.h"
+#include "internal/services/telemetry/scrape.h"
+#include "lib/http/basic_auth.h"
 #include "lib/http/context.h"
 #include "lib/http/private_pages.h"
 #include "lib/http/same_origin.h"
@@ -31,9 +33,10 @@ errors::Result<> NoArticleDelete(http::Context&) { return {}; }
 
 // The dashboard is the administration's page admin/metrics; its script polls
 // the same address for the numbers.
-metrics::PageSettings MetricsDashboard() {
+metrics::PageSettings MetricsDashboard(const interfaces::IApp& app) {
   metrics::PageSettings settings{.page = "admin/metrics", .layout = "admin/_layout"};
   settings.data.Set("section", "metrics");
+  settings.scrape = telemetry::Scrape(app);
   return settings;
 }
 
@@ -77,7 +80,7 @@ void ApplyRoutes(const interfaces::IApp& app) {
                                     .clock = app.GetClock()}));
   // Behind the password: changes only from the blog's own pages.
   server.MakeGroup("/admin", http::SameOrigin(kCrossSiteRefused));
-  admin.Get("/metrics", metrics::MetricsPage(MetricsDashboard()));
+  admin.Get("/metrics", metrics::MetricsPage(MetricsDashboard(app)));
   admin.Get("/metrics/chart.js", metrics::ChartScript());
   admin.Get("/", handler::admin::ArticleHandler(app));
   admin.All("/article/add", handler::admin::AddArticleHandler(app));

@@ -8,6 +8,7 @@
 #include "lib/http/detail/net.h"
 #include "lib/http/detail/stack_pool.h"
 #include "lib/http/detail/waiting.h"
+#include "lib/http/request_tally.h"
 #include "lib/http/server.h"
 
 namespace http::detail {
@@ -26,6 +27,7 @@ struct Loop {
   uint64_t swept = 0;  // the waits begun before the last sweep
   uint64_t sessions_gone = 0, sessions_gone_at_trim = 0;
   std::optional<asio::steady_timer> sweeper;
+  RequestTally tally;  // the requests answered on this loop
 
   void StartWaiting(Waiting& connection);
 

@@ -4,7 +4,9 @@
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <chrono>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "lib/http/detail/loop.h"
@@ -34,6 +36,11 @@ struct Server::Impl {
   std::chrono::milliseconds body_idle;
   std::chrono::milliseconds body_time;
   size_t bodies_held_limit;
+  // Set when a graceful stop began: sessions answer their request under way
+  // with "Connection: close" and take no next one.
+  std::atomic<bool> draining{false};
+  std::chrono::seconds stop_grace{0};
+  std::optional<asio::signal_set> term_signal;  // with a stop grace, while serving
   std::vector<asio::executor_work_guard<asio::io_context::executor_type>> keep_running;
 
   explicit Impl(Settings settings);
@@ -46,6 +53,11 @@ struct Server::Impl {
   void RunSession(detail::Loop& loop, tcp::socket socket, asio::yield_context yield);
   // Keeps an idle connection without a session until it is readable.
   void Park(detail::Loop& loop, tcp::socket socket);
+
+  // Graceful stop (graceful_stop.cpp): SIGTERM starts Drain.
+  void WatchTermSignal();
+  void Drain(std::chrono::milliseconds grace);
+  void Stop();
 };
 
 }  // namespace http

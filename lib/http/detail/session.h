@@ -31,6 +31,7 @@ class Session final : public Exchange {
         body_room_(server.bodies_held, server.bodies_held_limit) {
     waiting_.socket = &socket_;
     waiting_.buffer = &buffer_;
+    tally = &loop.tally;
   }
 
   tcp::socket& Socket() { return socket_; }

@@ -123,6 +123,19 @@ bool AppProcess::Running() {
   return true;
 }
 
+void AppProcess::Signal(int signal) {
+  if (pid_ > 0 && status_ < 0) ::kill(pid_, signal);
+}
+
+std::string WithoutStartLine(const std::string& log) {
+  const size_t at = log.find(" listening on ");
+  if (at == std::string::npos) return log;
+  const size_t begin = log.rfind('\n', at);
+  const size_t end = log.find('\n', at);
+  return log.substr(0, begin == std::string::npos ? 0 : begin + 1) +
+         (end == std::string::npos ? std::string() : log.substr(end + 1));
+}
+
 bool AppProcess::WaitListening(uint16_t port, int timeout_ms) {
   auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
   while (std::chrono::steady_clock::now() < deadline) {

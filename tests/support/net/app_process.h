@@ -57,6 +57,8 @@ class AppProcess {
   // the timeout (it is then killed).
   int WaitExit(int timeout_ms = 15000);
   bool Running();
+  // Sends the signal to the process.
+  void Signal(int signal);
 
   std::string Stdout() const;
   std::string Stderr() const;
@@ -72,6 +74,10 @@ class AppProcess {
   pid_t pid_ = -1;
   int status_ = -1;
 };
+
+// The log without the line the blog writes once it listens ("... listening
+// on ..."), for tests that look only at what came after.
+std::string WithoutStartLine(const std::string& log);
 
 // The configuration lines that point the blog at the test database `name`.
 std::vector<std::string> DatabaseConfig(const std::string& name);

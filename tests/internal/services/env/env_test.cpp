@@ -7,6 +7,7 @@
 #include <fstream>
 #include <string>
 #include <vector>
+#include <unistd.h>
 
 #include "internal/services/env/command_line.h"
 
@@ -223,6 +224,60 @@ TEST(CommandLine, Outcomes) {
   }
   EXPECT_EQ(std::get<BadCommandLine>(ParseCommandLine(Args{"-port"})).message, "flag provided but not defined: -port");
   EXPECT_EQ(std::get<BadCommandLine>(ParseCommandLine(Args{"-config"})).message, "flag needs an argument: -config");
+}
+
+}  // namespace
+}  // namespace env
+
+namespace env {
+namespace {
+
+// What start-up warns of: a known key's second "=" (naming the key, never
+// the value) and a number setting that is no whole number of seconds.
+TEST(EnvParse, WarningsNameTheKeyAndNumbersFallBackToZero) {
+  struct Case {
+    const char* text;
+    int grace, wait;
+    std::vector<std::string> warnings;
+  };
+  const Case cases[] = {
+      {"STOP_GRACE_SECONDS=10\nDB_WAIT_SECONDS=600\n", 10, 600, {}},
+      {"", 0, 0, {}},
+      {"ADMIN_PASSWORD=Secret=Pass\nUNKNOWN=a=b\n",
+       0,
+       0,
+       {"the line of ADMIN_PASSWORD holds a second \"=\": its value is taken up to it"}},
+      {"STOP_GRACE_SECONDS=ten\nDB_WAIT_SECONDS=-1\n",
+       0,
+       0,
+       {"STOP_GRACE_SECONDS is not a whole number of seconds: taken as 0",
+        "DB_WAIT_SECONDS is not a whole number of seconds: taken as 0"}},
+      {"STOP_GRACE_SECONDS= 5\nDB_WAIT_SECONDS=86401\n",
+       0,
+       0,
+       {"STOP_GRACE_SECONDS is not a whole number of seconds: taken as 0",
+        "DB_WAIT_SECONDS is not a whole number of seconds: taken as 0"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    auto e = Parse(c.text);
+    EXPECT_EQ(e->GetStopGraceSeconds(), c.grace);
+    EXPECT_EQ(e->GetDBWaitSeconds(), c.wait);
+    EXPECT_EQ(e->GetWarnings(), c.warnings);
+  }
+  EXPECT_EQ(Parse("ADMIN_PASSWORD=Secret=Pass\n")->GetAdminPassword(), "Secret");
+  EXPECT_EQ(Parse("LISTEN_ADDRESS=127.0.0.1\n")->GetListenAddress(), "127.0.0.1");
+  EXPECT_EQ(Parse("")->GetListenAddress(), "");
+}
+
+TEST(EnvLoad, RemembersTheFileItRead) {
+  const fs::path path = fs::temp_directory_path() / ("env-path-" + std::to_string(::getpid()) + ".env");
+  std::ofstream(path) << "APP_PORT=1\n";
+  auto e = Load(path.string());
+  ASSERT_TRUE(e) << e.error().Message();
+  EXPECT_EQ((*e)->GetConfigPath(), path.string());
+  EXPECT_EQ(Parse("APP_PORT=1\n")->GetConfigPath(), "");
+  fs::remove(path);
 }
 
 }  // namespace
