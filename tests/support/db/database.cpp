@@ -2,7 +2,9 @@
 
 #include <mysql.h>
 
+#include <algorithm>
 #include <charconv>
+#include <iterator>
 #include <fstream>
 #include <random>
 #include <sstream>
@@ -76,6 +78,21 @@ errors::Result<std::string> Schema() {
   return text.str();
 }
 
+std::string Quoted(std::string_view text) {
+  std::string out = "'";
+  for (char c : text) {
+    if (c == '\\' || c == '\'') out.push_back('\\');
+    out.push_back(c);
+  }
+  return out + "'";
+}
+
+// The general log's rows of one account: its user_host reads "name[name] @ ..."
+// and, on a Connect row, "[name] @ ...".
+std::string OwnRows(const std::string& account) {
+  return "FROM mysql.general_log WHERE LOCATE(" + Quoted("[" + account + "] @") + ", user_host) > 0";
+}
+
 }  // namespace
 
 errors::Result<std::unique_ptr<Database>> Database::Create() { return Make(true); }
@@ -88,8 +105,11 @@ errors::Result<std::unique_ptr<Database>> Database::Make(bool withSchema) {
   auto m = Connect(db->server_, nullptr);
   if (!m) return errors::Fail(m.error());
   db->mysql_ = *m;
+  const std::string account = Quoted(db->name_) + "@'%'";
   const std::string create =
-      "CREATE DATABASE `" + db->name_ + "` CHARACTER SET utf8mb4 COLLATE utf8mb4_general_ci";
+      "CREATE DATABASE `" + db->name_ + "` CHARACTER SET utf8mb4 COLLATE utf8mb4_general_ci; "
+      "CREATE USER " + account + " IDENTIFIED BY " + Quoted(db->server_.password) + "; "
+      "GRANT ALL PRIVILEGES ON `" + db->name_ + "`.* TO " + account;
   if (auto r = Run(db->mysql_, create); !r) return errors::Fail(r.error());
   if (mysql_select_db(db->mysql_, db->name_.c_str()) != 0) {
     return errors::Fail(MysqlError(db->mysql_, "selecting the test database"));
@@ -103,11 +123,19 @@ errors::Result<std::unique_ptr<Database>> Database::Make(bool withSchema) {
 }
 
 Database::~Database() {
-  if (auto m = Connection()) Run(*m, "DROP DATABASE IF EXISTS `" + name_ + "`");
+  if (auto m = Connection()) {
+    Run(*m, "DROP DATABASE IF EXISTS `" + name_ + "`; DROP USER IF EXISTS " + Quoted(name_) + "@'%'");
+  }
   if (mysql_ != nullptr) mysql_close(mysql_);
 }
 
-std::string Database::DataSource() const { return testdb::DataSource(server_, name_); }
+Server Database::Owner() const {
+  Server owner = server_;
+  owner.user = name_;
+  return owner;
+}
+
+std::string Database::DataSource() const { return testdb::DataSource(Owner(), name_); }
 
 errors::Result<MYSQL*> Database::Connection() {
   if (mysql_ != nullptr && mysql_ping(mysql_) == 0) return mysql_;
@@ -142,18 +170,36 @@ errors::Result<Value> Database::Scalar(std::string_view query) {
 }
 
 errors::Result<int64_t> Database::StatusCounter(std::string_view name) {
-  auto rows = Query("SHOW GLOBAL STATUS LIKE '" + std::string(name) + "'");
-  if (!rows) return errors::Fail(rows.error());
-  if (rows->size() != 1 || (*rows)[0].size() != 2 || !(*rows)[0][1]) {
-    return errors::Fail(errors::New("no status counter " + std::string(name)));
+  static constexpr std::pair<std::string_view, std::string_view> kCommands[] = {
+      {"Com_stmt_execute", "('Execute')"},
+      {"Com_stmt_prepare", "('Prepare')"},
+      {"Questions", "('Query', 'Execute')"},
+      {"Connections", "('Connect')"},
+  };
+  const auto* known = std::find_if(std::begin(kCommands), std::end(kCommands),
+                                   [&](const auto& entry) { return entry.first == name; });
+  if (known == std::end(kCommands)) {
+    return errors::Fail(errors::New("no counter " + std::string(name) + " for one account"));
   }
-  const std::string& text = *(*rows)[0][1];
+  auto count = Scalar("SELECT COUNT(*) " + OwnRows(name_) + " AND command_type IN " + std::string(known->second));
+  if (!count) return errors::Fail(count.error());
+  const std::string text = count->value_or("");
   int64_t value = 0;
   const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
   if (ec != std::errc() || end != text.data() + text.size()) {
-    return errors::Fail(errors::New("status counter " + std::string(name) + " is not a number: " + text));
+    return errors::Fail(errors::New("counter " + std::string(name) + " is not a number: " + text));
   }
   return value;
+}
+
+errors::Result<std::vector<LoggedStatement>> Database::Log() {
+  auto rows = Query("SELECT thread_id, command_type, CONVERT(argument USING utf8mb4) " + OwnRows(name_));
+  if (!rows) return errors::Fail(rows.error());
+  std::vector<LoggedStatement> statements;
+  for (auto& row : *rows) {
+    statements.push_back({row[0].value_or(""), row[1].value_or(""), row[2].value_or("")});
+  }
+  return statements;
 }
 
 }  // namespace testdb
