@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <charconv>
+#include <chrono>
+#include <thread>
 #include <iterator>
 #include <fstream>
 #include <random>
@@ -87,12 +89,6 @@ std::string Quoted(std::string_view text) {
   return out + "'";
 }
 
-// The general log's rows of one account: its user_host reads "name[name] @ ..."
-// and, on a Connect row, "[name] @ ...".
-std::string OwnRows(const std::string& account) {
-  return "FROM mysql.general_log WHERE LOCATE(" + Quoted("[" + account + "] @") + ", user_host) > 0";
-}
-
 }  // namespace
 
 errors::Result<std::unique_ptr<Database>> Database::Create() { return Make(true); }
@@ -105,6 +101,15 @@ errors::Result<std::unique_ptr<Database>> Database::Make(bool withSchema) {
   auto m = Connect(db->server_, nullptr);
   if (!m) return errors::Fail(m.error());
   db->mysql_ = *m;
+  // Where the server logs every statement, from here on.
+  auto logged = Run(db->mysql_, "SELECT IF(@@general_log_file LIKE '/%', @@general_log_file, "
+                                "CONCAT(@@datadir, @@general_log_file)), @@general_log, @@log_output");
+  if (!logged) return errors::Fail(logged.error());
+  if (logged->size() == 1 && (*logged)[0][1] == Value("1") && (*logged)[0][2].value_or("").find("FILE") != std::string::npos) {
+    db->log_ = GeneralLog::Open((*logged)[0][0].value_or(""), db->name_);
+  } else {
+    db->log_ = errors::Fail(errors::New("the server keeps no general query log file: run the tests through scripts/test"));
+  }
   const std::string account = Quoted(db->name_) + "@'%'";
   const std::string create =
       "CREATE DATABASE `" + db->name_ + "` CHARACTER SET utf8mb4 COLLATE utf8mb4_general_ci; "
@@ -169,37 +174,43 @@ errors::Result<Value> Database::Scalar(std::string_view query) {
   return (*rows)[0][0];
 }
 
+errors::Result<> Database::WaitOwnerIdle() {
+  const std::string busy = "SELECT COUNT(*) FROM information_schema.PROCESSLIST WHERE USER = " + Quoted(name_) +
+                           " AND COMMAND <> 'Sleep'";
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  while (true) {
+    auto count = Scalar(busy);
+    if (!count) return errors::Fail(count.error());
+    if (count->value_or("") == "0" || std::chrono::steady_clock::now() >= deadline) return {};
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+}
+
 errors::Result<int64_t> Database::StatusCounter(std::string_view name) {
+  // The counter and the log's commands it counts, separated by "|".
   static constexpr std::pair<std::string_view, std::string_view> kCommands[] = {
-      {"Com_stmt_execute", "('Execute')"},
-      {"Com_stmt_prepare", "('Prepare')"},
-      {"Questions", "('Query', 'Execute')"},
-      {"Connections", "('Connect')"},
+      {"Com_stmt_execute", "|Execute|"},
+      {"Com_stmt_prepare", "|Prepare|"},
+      {"Questions", "|Query|Execute|"},
+      {"Connections", "|Connect|"},
   };
   const auto* known = std::find_if(std::begin(kCommands), std::end(kCommands),
                                    [&](const auto& entry) { return entry.first == name; });
   if (known == std::end(kCommands)) {
     return errors::Fail(errors::New("no counter " + std::string(name) + " for one account"));
   }
-  auto count = Scalar("SELECT COUNT(*) " + OwnRows(name_) + " AND command_type IN " + std::string(known->second));
-  if (!count) return errors::Fail(count.error());
-  const std::string text = count->value_or("");
-  int64_t value = 0;
-  const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
-  if (ec != std::errc() || end != text.data() + text.size()) {
-    return errors::Fail(errors::New("counter " + std::string(name) + " is not a number: " + text));
-  }
-  return value;
+  auto entries = Log();
+  if (!entries) return errors::Fail(entries.error());
+  return std::count_if(entries->begin(), entries->end(), [&](const LoggedStatement& s) {
+    return known->second.find("|" + s.command + "|") != std::string_view::npos;
+  });
 }
 
 errors::Result<std::vector<LoggedStatement>> Database::Log() {
-  auto rows = Query("SELECT thread_id, command_type, CONVERT(argument USING utf8mb4) " + OwnRows(name_));
-  if (!rows) return errors::Fail(rows.error());
-  std::vector<LoggedStatement> statements;
-  for (auto& row : *rows) {
-    statements.push_back({row[0].value_or(""), row[1].value_or(""), row[2].value_or("")});
-  }
-  return statements;
+  if (!log_) return errors::Fail(log_.error());
+  if (auto idle = WaitOwnerIdle(); !idle) return errors::Fail(idle.error());
+  if (auto read = log_->Read(); !read) return errors::Fail(read.error());
+  return log_->Entries();
 }
 
 }  // namespace testdb

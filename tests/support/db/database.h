@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "lib/errors/error.h"
+#include "tests/support/db/general_log.h"
 #include "tests/support/db/server.h"
 
 struct st_mysql;
@@ -16,13 +17,6 @@ namespace testdb {
 
 using Value = std::optional<std::string>;  // empty for NULL
 using Rows = std::vector<std::vector<Value>>;
-
-// One statement of the server's general query log.
-struct LoggedStatement {
-  std::string thread;   // the connection's id
-  std::string command;  // "Execute", "Query", "Prepare", "Connect", ...
-  std::string text;     // for "Execute", the statement with its values in place
-};
 
 // A database of its own for one test, made on the test server with the
 // blog's schema (sql/schema.sql) and dropped when the object goes, with an
@@ -59,9 +53,10 @@ class Database {
   // What the owner's connections did so far, as a counter of SHOW STATUS
   // names it: "Com_stmt_execute" (prepared statements run),
   // "Com_stmt_prepare", "Questions" (statements of either protocol) or
-  // "Connections". Read from the general query log, which scripts/test
-  // keeps on: a statement is logged before it runs, so whatever answered a
-  // request is counted by the time the answer arrives.
+  // "Connections". Read from the general query log file, which scripts/test
+  // keeps on, once none of the owner's connections is inside a command (5 s
+  // at most): the server logs a prepared statement when it has run, which
+  // may be after its client has the answer.
   errors::Result<int64_t> StatusCounter(std::string_view name);
   // The owner's statements in the general query log, in the order run.
   errors::Result<std::vector<LoggedStatement>> Log();
@@ -70,10 +65,12 @@ class Database {
   Database(Server server, std::string name) : server_(std::move(server)), name_(std::move(name)) {}
   static errors::Result<std::unique_ptr<Database>> Make(bool withSchema);
   errors::Result<st_mysql*> Connection();
+  errors::Result<> WaitOwnerIdle();
 
   Server server_;
   std::string name_;
   st_mysql* mysql_ = nullptr;
+  errors::Result<GeneralLog> log_ = errors::Fail(errors::New("no general query log"));
 };
 
 }  // namespace testdb
