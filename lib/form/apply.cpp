@@ -2,7 +2,7 @@
 
 #include "lib/form/detail/quoted.h"
 #include "lib/form/detail/targets.h"
-#include "lib/form/detail/utf8.h"
+#include "lib/strings/utf8.h"
 #include "lib/strings/ascii.h"
 #include "lib/strings/int64.h"
 
@@ -16,8 +16,10 @@ errors::Error Invalid(const Value& posted, std::string_view what) {
 
 errors::Result<> CheckUtf8(const Values& values) {
   for (const Value& v : values) {
-    if (!IsValidUtf8(v.key)) return errors::Fail(errors::New("form: invalid UTF-8 in field name " + Quoted(v.key)));
-    if (!IsValidUtf8(v.value)) return errors::Fail(errors::New("form: invalid UTF-8 in field " + Quoted(v.key)));
+    if (!strings::IsValidUtf8(v.key)) {
+      return errors::Fail(errors::New("form: invalid UTF-8 in field name " + Quoted(v.key)));
+    }
+    if (!strings::IsValidUtf8(v.value)) return errors::Fail(errors::New("form: invalid UTF-8 in field " + Quoted(v.key)));
   }
   return {};
 }

@@ -1,6 +1,6 @@
 #include "lib/form/detail/quoted.h"
 
-#include "lib/form/detail/utf8.h"
+#include "lib/strings/utf8.h"
 
 namespace form::detail {
 namespace {
@@ -32,7 +32,7 @@ std::string Quoted(std::string_view text) {
     } else if (c < 0x20 || c == 0x7F) {
       AppendHexEscape(out, c);
       ++i;
-    } else if (std::size_t length = Utf8CharLength(text, i); length > 0) {
+    } else if (std::size_t length = strings::DecodeUtf8(text, i).length; length > 0) {
       out.append(text.substr(i, length));
       i += length;
     } else {

@@ -4,6 +4,7 @@
 #include <array>
 
 #include "lib/search/detail/code_points.h"
+#include "lib/strings/utf8.h"
 
 namespace search {
 namespace {
@@ -58,7 +59,7 @@ std::size_t DecodeReference(std::string_view html, std::size_t at, std::string& 
     if (i == digits_at) return 0;
     if (i < html.size() && html[i] == ';') ++i;
     if (value == 0 || value > 0x10FFFF || (value >= 0xD800 && value <= 0xDFFF)) value = 0xFFFD;
-    detail::AppendUtf8(out, value);
+    strings::AppendUtf8(out, value);
     return i - at;
   }
   std::size_t end = i;
@@ -67,7 +68,7 @@ std::size_t DecodeReference(std::string_view html, std::size_t at, std::string& 
   const std::string_view name = html.substr(i, end - i);
   for (const NamedReference& reference : kNamedReferences) {
     if (reference.name == name) {
-      detail::AppendUtf8(out, reference.value);
+      strings::AppendUtf8(out, reference.value);
       return end + 1 - at;
     }
   }

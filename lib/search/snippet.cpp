@@ -18,6 +18,7 @@
 #include "lib/search/detail/word_reader.h"
 #include "lib/search/search.h"
 #include "lib/view/escape.h"
+#include "lib/strings/utf8.h"
 
 namespace search {
 namespace {
@@ -54,7 +55,7 @@ void AppendClean(std::string& out, std::string_view text, std::string& scratch) 
       continue;
     }
     if (cp.value == detail::kNotUtf8) {
-      detail::AppendUtf8(scratch, 0xFFFD);
+      strings::AppendUtf8(scratch, 0xFFFD);
     } else if (IsControl(cp.value)) {
       continue;
     } else {

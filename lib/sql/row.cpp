@@ -2,6 +2,8 @@
 
 #include <charconv>
 
+#include "lib/strings/utf8.h"
+
 namespace sql {
 namespace {
 
@@ -12,9 +14,7 @@ std::string Quoted(std::string_view v) {
   if (v.size() <= limit) {
     out += v;
   } else {
-    std::size_t cut = limit;
-    while (cut > 0 && (static_cast<unsigned char>(v[cut]) & 0xC0) == 0x80) --cut;
-    out += v.substr(0, cut);
+    out += v.substr(0, strings::Utf8Boundary(v, limit));
     out += "...";
   }
   return out + "\"";

@@ -6,8 +6,11 @@ MARIADB_OS_USER=$(id -un)
 
 mariadb_initialised() { [ -d "$1/mysql" ]; }
 
+# mariadb_start DATADIR PORT [OPTION...]: the options are kept in DATADIR,
+# so that a restart through scripts/lib/mariadb-ctl starts the same server.
 mariadb_start() {
   local dir=$1 port=$2
+  shift 2
   mkdir -p "$dir"
   if ! mariadb_initialised "$dir"; then
     /usr/bin/mariadb-install-db --no-defaults --user="$MARIADB_OS_USER" --datadir="$dir" \
@@ -15,10 +18,13 @@ mariadb_start() {
       { cat "$dir/install.log" >&2; return 1; }
   fi
   echo "$port" >"$dir/port"
+  if [ $# -gt 0 ]; then printf '%s\n' "$@" >"$dir/options"; fi
+  local options=()
+  [ -f "$dir/options" ] && mapfile -t options <"$dir/options"
   setsid /usr/sbin/mariadbd --no-defaults --user="$MARIADB_OS_USER" --datadir="$dir" \
     --bind-address=127.0.0.1 --port="$port" --socket="$dir/mysqld.sock" \
     --pid-file="$dir/mysqld.pid" --skip-name-resolve --log-error="$dir/error.log" \
-    --character-set-server=utf8mb4 --collation-server=utf8mb4_general_ci \
+    --character-set-server=utf8mb4 --collation-server=utf8mb4_general_ci "${options[@]}" \
     </dev/null >/dev/null 2>&1 &
   local i
   for i in $(seq 1 300); do

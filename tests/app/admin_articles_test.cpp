@@ -47,7 +47,7 @@ FormFields Without(FormFields fields, const std::string& key) {
 class AdminArticlesTest : public apptest::AdminBlogTest {
  protected:
   void SetUp() override {
-    apptest::AdminBlogTest::SetUp();
+    ASSERT_NO_FATAL_FAILURE(apptest::AdminBlogTest::SetUp());
     ASSERT_TRUE(database_->Exec(kSeed).has_value());
     StartApp();
     // Fill the page cache, so a flush shows as statements on the next read.

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -46,7 +48,7 @@ inline std::string FormBody(const FormFields& fields) {
 class AdminBlogTest : public RunningBlogTest {
  protected:
   void SetUp() override {
-    RunningBlogTest::SetUp();
+    ASSERT_NO_FATAL_FAILURE(RunningBlogTest::SetUp());
     extra_config_ = {std::string("ADMIN_USER=") + kAdminUser, std::string("ADMIN_PASSWORD=") + kAdminPassword};
   }
 
@@ -66,33 +68,57 @@ class AdminBlogTest : public RunningBlogTest {
     return testnet::Request(port_, "POST", path, headers, FormBody(fields));
   }
 
-  // The texts of the statements the server executed while `work` ran, in order,
-  // read from the general query log (the suite runs database tests one at a time).
+  // The texts of the prepared statements the blog ran while `work` ran, in
+  // order, read from the general query log.
   template <class F>
   std::vector<std::string> StatementsDuring(F&& work) {
-    EXPECT_TRUE(database_->Exec("SET GLOBAL log_output = 'TABLE'; TRUNCATE TABLE mysql.general_log; "
-                                "SET GLOBAL general_log = 1").has_value());
-    work();
-    auto rows = database_->Query(
-        "SELECT CONVERT(argument USING utf8mb4) FROM mysql.general_log WHERE command_type = 'Execute'");
-    EXPECT_TRUE(database_->Exec("SET GLOBAL general_log = 0; TRUNCATE TABLE mysql.general_log").has_value());
     std::vector<std::string> statements;
-    if (!rows) {
-      ADD_FAILURE() << rows.error().Message();
-      return statements;
+    for (const testdb::LoggedStatement& s : LoggedAround(work).during) {
+      if (s.command == "Execute") statements.push_back(s.text);
     }
-    for (const auto& row : *rows) statements.push_back(row[0].value_or(""));
     return statements;
   }
 
-  // Statements a public page ran: 0 when it came from the page cache.
+  // Statements a public page ran: 0 when it came from the page cache. The
+  // scheduled publishing pass, which runs once a second on its own clock
+  // while the schedule table exists, is no statement of the page's: it takes
+  // the change lock on one connection, reads the due articles, gives the lock
+  // back and reads the next moment from the schedule.
   int64_t PublicStatements(const std::string& path) {
-    auto before = database_->StatusCounter("Com_stmt_execute");
-    testnet::Response page = Page(path);
-    auto after = database_->StatusCounter("Com_stmt_execute");
+    testnet::Response page;
+    const Logged logged = LoggedAround([&] { page = Page(path); });
     EXPECT_EQ(page.status, 200) << path;
-    EXPECT_TRUE(before.has_value() && after.has_value());
-    return *after - *before;
+    std::set<std::string> inChange;  // connections between the lock's taking and giving back
+    int64_t count = 0;
+    auto look = [&](const testdb::LoggedStatement& s) {
+      if (s.command != "Execute") return false;
+      const bool lock = s.text.find("'blog-admin-change'") != std::string::npos;
+      if (lock && s.text.find("GET_LOCK") != std::string::npos) inChange.insert(s.thread);
+      const bool passes = inChange.contains(s.thread) || s.text.find("article_schedule") != std::string::npos;
+      if (lock && s.text.find("RELEASE_LOCK") != std::string::npos) inChange.erase(s.thread);
+      return !passes;
+    };
+    for (const testdb::LoggedStatement& s : logged.before) look(s);
+    for (const testdb::LoggedStatement& s : logged.during) count += look(s) ? 1 : 0;
+    return count;
+  }
+
+  // The owner's log entries before `work` and while it ran.
+  struct Logged {
+    std::vector<testdb::LoggedStatement> before, during;
+  };
+  template <class F>
+  Logged LoggedAround(F&& work) {
+    auto before = database_->Log();
+    EXPECT_TRUE(before.has_value()) << (before ? "" : before.error().Message());
+    work();
+    auto after = database_->Log();
+    if (!before || !after) {
+      ADD_FAILURE() << (after ? "" : after.error().Message());
+      return {};
+    }
+    const auto split = after->begin() + static_cast<std::ptrdiff_t>(std::min(before->size(), after->size()));
+    return {{after->begin(), split}, {split, after->end()}};
   }
 
   std::string Scalar(const std::string& query) {

@@ -57,7 +57,7 @@ size_t Occurrences(const std::string& text, std::string_view part) {
 class AdminChangesTest : public apptest::AdminBlogTest {
  protected:
   void SetUp() override {
-    apptest::AdminBlogTest::SetUp();
+    ASSERT_NO_FATAL_FAILURE(apptest::AdminBlogTest::SetUp());
     ASSERT_TRUE(database_->Exec(kSeed).has_value());
     StartApp();
     // A client of its own that sits in another database, so that the blog's

@@ -47,7 +47,7 @@ bool Contains(const std::string& text, std::string_view part) { return text.find
 class AdminListsTest : public apptest::AdminBlogTest {
  protected:
   void SetUp() override {
-    apptest::AdminBlogTest::SetUp();
+    ASSERT_NO_FATAL_FAILURE(apptest::AdminBlogTest::SetUp());
     ASSERT_TRUE(database_->Exec(kSeed).has_value());
     StartApp();
   }

@@ -49,7 +49,7 @@ std::string NameOf(const std::string& bytes, picture::Format format) { return *m
 class AdminMediaTest : public apptest::AdminBlogTest {
  protected:
   void SetUp() override {
-    apptest::AdminBlogTest::SetUp();
+    ASSERT_NO_FATAL_FAILURE(apptest::AdminBlogTest::SetUp());
     own_web_ = true;  // uploads land in the root's own web/media, served from there
     StartApp();
   }

@@ -25,7 +25,7 @@ std::string Repeat(std::string_view text, int times) {
 class AdminTagsTest : public apptest::AdminBlogTest {
  protected:
   void SetUp() override {
-    apptest::AdminBlogTest::SetUp();
+    ASSERT_NO_FATAL_FAILURE(apptest::AdminBlogTest::SetUp());
     ASSERT_TRUE(database_->Exec(kSeed).has_value());
     StartApp();
     Page("/");

@@ -45,7 +45,7 @@ FormFields Article(const std::string& url, const std::string& text) {
 class ArticleStudioTest : public apptest::AdminBlogTest {
  protected:
   void SetUp() override {
-    apptest::AdminBlogTest::SetUp();
+    ASSERT_NO_FATAL_FAILURE(apptest::AdminBlogTest::SetUp());
     ASSERT_TRUE(database_->Exec(kSeed).has_value());
   }
   void WithTables() {

@@ -41,7 +41,7 @@ const std::vector<TextCase>& Cases() {
 class ArticleTextTest : public apptest::RunningBlogTest {
  protected:
   void SetUp() override {
-    apptest::RunningBlogTest::SetUp();
+    ASSERT_NO_FATAL_FAILURE(apptest::RunningBlogTest::SetUp());
     std::string sql =
         "INSERT INTO article (id, url, publish_time, title, image, text, preview_text, meta_keywords, meta_desc, "
         "is_active) VALUES ";

@@ -69,7 +69,7 @@ int64_t ResidentKiB(int pid) {
 class CacheMemoryTest : public apptest::RunningBlogTest {
  protected:
   void SetUp() override {
-    apptest::RunningBlogTest::SetUp();
+    ASSERT_NO_FATAL_FAILURE(apptest::RunningBlogTest::SetUp());
     ASSERT_TRUE(database_->Exec(Seed()).has_value());
     StartApp();
   }

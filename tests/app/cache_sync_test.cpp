@@ -39,7 +39,7 @@ std::string RepoFile(const std::string& path) {
 class CacheSyncTest : public apptest::AdminBlogTest {
  protected:
   void SetUp() override {
-    apptest::AdminBlogTest::SetUp();
+    ASSERT_NO_FATAL_FAILURE(apptest::AdminBlogTest::SetUp());
     ASSERT_TRUE(database_->Exec(kSeed).has_value());
   }
 
@@ -186,7 +186,7 @@ TEST_F(CacheSyncTest, OffOrWithoutItsTableEachProcessKeepsItsOwnCache) {
     std::this_thread::sleep_for(milliseconds(1500));
     auto after = database_->StatusCounter("Questions");
     ASSERT_TRUE(before && after);
-    EXPECT_EQ(*after - *before, 1) << "only this test's own count";
+    EXPECT_EQ(*after - *before, 0) << "neither blog polls";
     const std::string name = std::string("Переименован ") + (c.setting ? "1" : "0");
     ASSERT_EQ(RenameTag(name).status, 302);
     EXPECT_FALSE(SeenOnSecond(name, milliseconds(1500)).has_value());

@@ -38,7 +38,7 @@ INSERT INTO article_tag (article_id, tag_id) VALUES (3, 1), (1, 1), (6, 1), (2, 
 class FeedsTest : public apptest::AdminBlogTest {
  protected:
   void SetUp() override {
-    apptest::AdminBlogTest::SetUp();
+    ASSERT_NO_FATAL_FAILURE(apptest::AdminBlogTest::SetUp());
     ASSERT_TRUE(database_->Exec(kSeed).has_value());
   }
 

@@ -49,7 +49,7 @@ FormFields Article(const std::string& text, const std::string& url, const std::s
 class HostileInputTest : public apptest::AdminBlogTest {
  protected:
   void SetUp() override {
-    apptest::AdminBlogTest::SetUp();
+    ASSERT_NO_FATAL_FAILURE(apptest::AdminBlogTest::SetUp());
     StartApp();
   }
 

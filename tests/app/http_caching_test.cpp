@@ -59,7 +59,7 @@ std::vector<std::pair<std::string, std::string>> HeadersButDate(const testnet::R
 class HttpCachingTest : public apptest::AdminBlogTest {
  protected:
   void SetUp() override {
-    apptest::AdminBlogTest::SetUp();
+    ASSERT_NO_FATAL_FAILURE(apptest::AdminBlogTest::SetUp());
     ASSERT_TRUE(database_->Exec(Seed()).has_value());
   }
 

@@ -71,7 +71,7 @@ struct Head {
 class PageHeadTest : public apptest::RunningBlogTest {
  protected:
   void SetUp() override {
-    apptest::RunningBlogTest::SetUp();
+    ASSERT_NO_FATAL_FAILURE(apptest::RunningBlogTest::SetUp());
     ASSERT_TRUE(database_->Exec(kSeed).has_value());
   }
 

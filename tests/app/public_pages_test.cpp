@@ -24,7 +24,7 @@ INSERT INTO article_tag (article_id, tag_id) VALUES (5, 1), (3, 1), (6, 1), (4, 
 class PublicPagesTest : public apptest::RunningBlogTest {
  protected:
   void SetUp() override {
-    apptest::RunningBlogTest::SetUp();
+    ASSERT_NO_FATAL_FAILURE(apptest::RunningBlogTest::SetUp());
     ASSERT_TRUE(database_->Exec(kSeed).has_value());
     StartApp();
   }

@@ -35,7 +35,7 @@ milliseconds Since(Clock::time_point start) {
 class ReportLimitsTest : public smtptest::ServersTest {
  protected:
   void SetUp() override {
-    smtptest::ServersTest::SetUp();
+    ASSERT_NO_FATAL_FAILURE(smtptest::ServersTest::SetUp());
     if (HasFatalFailure()) return;
     recipient_ = smtptest::UniqueRecipient("limits");
     apptest::ReportingOptions options;

@@ -65,7 +65,7 @@ class ReportingBlog final : public interfaces::IApp {
     auto database = testdb::Database::Create();
     if (!database) return errors::Fail(database.error());
     blog->database_ = std::move(*database);
-    const testdb::Server& server = blog->database_->GetServer();
+    const testdb::Server server = blog->database_->Owner();
     testenv::Settings keys;
     keys.Set("DB_HOST", server.host)
         .Set("DB_PORT", server.port)

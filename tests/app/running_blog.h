@@ -28,7 +28,7 @@ inline std::string DemoContent() {
 class RunningBlogTest : public smtptest::ServersTest {
  protected:
   void SetUp() override {
-    smtptest::ServersTest::SetUp();
+    ASSERT_NO_FATAL_FAILURE(smtptest::ServersTest::SetUp());
     auto database = testdb::Database::Create();
     ASSERT_TRUE(database.has_value()) << database.error().Message();
     database_ = std::move(*database);

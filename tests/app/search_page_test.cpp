@@ -102,7 +102,7 @@ bool HasNoindex(const apptest::Document& doc) {
 class SearchPageTest : public apptest::AdminBlogTest {
  protected:
   void SetUp() override {
-    apptest::AdminBlogTest::SetUp();
+    ASSERT_NO_FATAL_FAILURE(apptest::AdminBlogTest::SetUp());
     ASSERT_TRUE(database_->Exec(DemoContent()).has_value());
     ASSERT_TRUE(database_->Exec(QuarkArticles()).has_value());
     StartApp();

@@ -67,7 +67,7 @@ std::vector<std::string> Links(const xmlNode* node) {
 class WaysOnwardTest : public apptest::RunningBlogTest {
  protected:
   void SetUp() override {
-    apptest::RunningBlogTest::SetUp();
+    ASSERT_NO_FATAL_FAILURE(apptest::RunningBlogTest::SetUp());
     for (const std::string& sql : {DemoContent(), CountedArticle(540)}) {
       auto loaded = database_->Exec(sql);
       ASSERT_TRUE(loaded.has_value()) << loaded.error().Message();

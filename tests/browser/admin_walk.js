@@ -19,7 +19,7 @@ function check(condition, what) {
 }
 
 // The test database under the blog, stopped and started by the suite's own
-// tool (scripts/lib/mariadb-ctl); the suite runs database tests one at a time.
+// tool (scripts/lib/mariadb-ctl); the suite runs nothing else on the database meanwhile.
 function database(command) {
   const ctl = requireEnv("TEST_DB_CTL");
   execFileSync(ctl, [command, requireEnv("TEST_DB_DATADIR")], { stdio: "inherit" });

@@ -105,7 +105,7 @@ Finished RunCapturing(const std::vector<std::string>& args, const std::vector<st
 class BrowserWalks : public apptest::RunningBlogTest {
  protected:
   void SetUp() override {
-    apptest::RunningBlogTest::SetUp();
+    ASSERT_NO_FATAL_FAILURE(apptest::RunningBlogTest::SetUp());
     std::ifstream in(fs::path(testnet::RequireEnv("TEST_REPO_ROOT")) / "sql" / "demo.sql");
     ASSERT_TRUE(in) << "cannot read sql/demo.sql";
     std::ostringstream demo;

@@ -4,30 +4,13 @@
 #include <optional>
 
 #include "lib/strings/ascii.h"
+#include "lib/strings/utf8.h"
 
 namespace media {
 namespace {
 
 constexpr std::size_t kShownCharacters = 80;
 constexpr std::string_view kReplacement = "\xEF\xBF\xBD";  // U+FFFD
-
-// The code point of the UTF-8 sequence at `at` and its length; none for a
-// malformed, overlong or surrogate sequence.
-std::optional<std::pair<uint32_t, std::size_t>> DecodeAt(std::string_view text, std::size_t at) {
-  const auto lead = static_cast<unsigned char>(text[at]);
-  if (lead < 0x80) return std::pair<uint32_t, std::size_t>{lead, 1};
-  std::size_t length = lead >= 0xF0 && lead <= 0xF4 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC2 ? 2 : 0;
-  if (length == 0 || lead > 0xF4 || at + length > text.size()) return std::nullopt;
-  uint32_t code = lead & (0xFF >> (length + 1));
-  for (std::size_t i = 1; i < length; ++i) {
-    const auto next = static_cast<unsigned char>(text[at + i]);
-    if ((next & 0xC0) != 0x80) return std::nullopt;
-    code = code << 6 | (next & 0x3F);
-  }
-  static constexpr uint32_t kSmallest[] = {0, 0, 0x80, 0x800, 0x10000};
-  if (code < kSmallest[length] || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) return std::nullopt;
-  return std::pair<uint32_t, std::size_t>{code, length};
-}
 
 // C0 and C1 controls, DEL, and the marks that turn text around (a name
 // "gnp.exe" shown as "exe.png").
@@ -61,14 +44,14 @@ std::string ShownName(std::string_view filename) {
   std::size_t characters = 0;
   for (std::size_t at = 0; at < filename.size(); ++characters) {
     if (characters == kShownCharacters) return shown + "…";
-    std::optional<std::pair<uint32_t, std::size_t>> decoded = DecodeAt(filename, at);
-    if (!decoded || IsHidden(decoded->first)) {
+    const strings::Utf8Char decoded = strings::DecodeUtf8(filename, at);
+    if (decoded.length == 0 || IsHidden(decoded.code)) {
       shown += kReplacement;
-      at += decoded ? decoded->second : 1;
+      at += decoded.length == 0 ? 1 : decoded.length;
       continue;
     }
-    shown.append(filename.substr(at, decoded->second));
-    at += decoded->second;
+    shown.append(filename.substr(at, decoded.length));
+    at += decoded.length;
   }
   return shown;
 }

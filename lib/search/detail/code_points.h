@@ -31,6 +31,4 @@ inline CodePoint DecodeAt(std::string_view text, std::size_t at) {
   return DecodeLongAt(text, at);
 }
 
-void AppendUtf8(std::string& out, char32_t c);
-
 }  // namespace search::detail

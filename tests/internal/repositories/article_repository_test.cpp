@@ -3,33 +3,13 @@
 #include <algorithm>
 
 #include "tests/internal/repositories/store_fixture.h"
-#include "tests/support/db/server.h"
+#include "tests/internal/repositories/article_seed.h"
 
 namespace {
 
 using models::Article;
 using models::ArticlePreview;
-using models::NullString;
-
-const NullString kNull{};
-NullString Some(std::string s) { return {std::move(s), true}; }
-
-// Four articles written by other means: every optional column NULL in one,
-// empty strings in another, one unpublished and newest of all.
-constexpr std::string_view kSeed =
-    "INSERT INTO article (id, url, publish_time, title, image, text, preview_text, meta_keywords, meta_desc,"
-    " is_active) VALUES"
-    " (1, 'old', '2020-01-02 03:04:05', 'Старая', '/img/a.svg', '<p>Текст</p>', 'Превью', 'k1', 'd1', 1),"
-    " (2, 'new', '2023-05-06 07:08:09', 'Новая', NULL, 'body2', NULL, NULL, NULL, 1),"
-    " (3, 'draft', '2024-01-01 00:00:00', 'Черновик', '', 'body3', '', '', '', 0),"
-    " (4, 'mid', '2021-06-07 08:09:10', 'Средняя', NULL, 'body4', 'p4', NULL, 'd4', 1)";
-
-const Article kOld{1, "old", "Старая", "2020-01-02 03:04:05", "<p>Текст</p>", Some("Превью"), true,
-                   Some("/img/a.svg"), Some("k1"), Some("d1")};
-const Article kNew{2, "new", "Новая", "2023-05-06 07:08:09", "body2", kNull, true, kNull, kNull, kNull};
-const Article kDraft{3, "draft", "Черновик", "2024-01-01 00:00:00", "body3", Some(""), false,
-                     Some(""), Some(""), Some("")};
-const Article kMid{4, "mid", "Средняя", "2021-06-07 08:09:10", "body4", Some("p4"), true, kNull, kNull, Some("d4")};
+using namespace articleseed;
 
 ArticlePreview PreviewOf(const Article& a) { return {a.ID, a.URL, a.Title, a.PublishTime, a.PreviewText, a.Image}; }
 
@@ -248,19 +228,6 @@ TEST_F(ArticleStoreTest, AMegabyteOfTextRoundTrips) {
   ASSERT_TRUE(all) << all.error().Message();
   ASSERT_EQ(all->size(), 1u);
   EXPECT_TRUE(all->front() == a);
-}
-
-TEST_F(ArticleStoreTest, ARestartOfTheDatabaseCostsNoCall) {
-  Exec(kSeed);
-  ASSERT_TRUE(articles_->GetAllPreview(ctx));
-  auto restarted = testdb::RestartServer();
-  ASSERT_TRUE(restarted) << restarted.error().Message();
-  auto previews = articles_->GetAllPreview(ctx);
-  ASSERT_TRUE(previews) << previews.error().Message();
-  EXPECT_EQ(previews->size(), 3u);
-  auto byURL = articles_->GetByURL(ctx, "new");
-  ASSERT_TRUE(byURL) << byURL.error().Message();
-  EXPECT_EQ(*byURL, kNew);
 }
 
 }  // namespace

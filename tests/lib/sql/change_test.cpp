@@ -27,7 +27,7 @@ int64_t Count(sql::DB& db, const context::Context& ctx, std::string_view query =
 class SqlChangeTest : public SqlDBTest {
  protected:
   void SetUp() override {
-    SqlDBTest::SetUp();
+    ASSERT_NO_FATAL_FAILURE(SqlDBTest::SetUp());
     Exec("CREATE TABLE t (k INT NOT NULL) ENGINE=InnoDB");
   }
 };

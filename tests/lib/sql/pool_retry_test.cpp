@@ -20,7 +20,7 @@ enum class Death {
 class SqlPoolRetryTest : public SqlDBTest {
  protected:
   void SetUp() override {
-    SqlDBTest::SetUp();
+    ASSERT_NO_FATAL_FAILURE(SqlDBTest::SetUp());
     if (HasFatalFailure()) return;
     auto source = sql::ParseDataSource(database_->DataSource());
     ASSERT_TRUE(source) << source.error().Message();

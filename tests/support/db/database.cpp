@@ -2,7 +2,11 @@
 
 #include <mysql.h>
 
+#include <algorithm>
 #include <charconv>
+#include <chrono>
+#include <thread>
+#include <iterator>
 #include <fstream>
 #include <random>
 #include <sstream>
@@ -76,6 +80,15 @@ errors::Result<std::string> Schema() {
   return text.str();
 }
 
+std::string Quoted(std::string_view text) {
+  std::string out = "'";
+  for (char c : text) {
+    if (c == '\\' || c == '\'') out.push_back('\\');
+    out.push_back(c);
+  }
+  return out + "'";
+}
+
 }  // namespace
 
 errors::Result<std::unique_ptr<Database>> Database::Create() { return Make(true); }
@@ -88,8 +101,20 @@ errors::Result<std::unique_ptr<Database>> Database::Make(bool withSchema) {
   auto m = Connect(db->server_, nullptr);
   if (!m) return errors::Fail(m.error());
   db->mysql_ = *m;
+  // Where the server logs every statement, from here on.
+  auto logged = Run(db->mysql_, "SELECT IF(@@general_log_file LIKE '/%', @@general_log_file, "
+                                "CONCAT(@@datadir, @@general_log_file)), @@general_log, @@log_output");
+  if (!logged) return errors::Fail(logged.error());
+  if (logged->size() == 1 && (*logged)[0][1] == Value("1") && (*logged)[0][2].value_or("").find("FILE") != std::string::npos) {
+    db->log_ = GeneralLog::Open((*logged)[0][0].value_or(""), db->name_);
+  } else {
+    db->log_ = errors::Fail(errors::New("the server keeps no general query log file: run the tests through scripts/test"));
+  }
+  const std::string account = Quoted(db->name_) + "@'%'";
   const std::string create =
-      "CREATE DATABASE `" + db->name_ + "` CHARACTER SET utf8mb4 COLLATE utf8mb4_general_ci";
+      "CREATE DATABASE `" + db->name_ + "` CHARACTER SET utf8mb4 COLLATE utf8mb4_general_ci; "
+      "CREATE USER " + account + " IDENTIFIED BY " + Quoted(db->server_.password) + "; "
+      "GRANT ALL PRIVILEGES ON `" + db->name_ + "`.* TO " + account;
   if (auto r = Run(db->mysql_, create); !r) return errors::Fail(r.error());
   if (mysql_select_db(db->mysql_, db->name_.c_str()) != 0) {
     return errors::Fail(MysqlError(db->mysql_, "selecting the test database"));
@@ -103,11 +128,19 @@ errors::Result<std::unique_ptr<Database>> Database::Make(bool withSchema) {
 }
 
 Database::~Database() {
-  if (auto m = Connection()) Run(*m, "DROP DATABASE IF EXISTS `" + name_ + "`");
+  if (auto m = Connection()) {
+    Run(*m, "DROP DATABASE IF EXISTS `" + name_ + "`; DROP USER IF EXISTS " + Quoted(name_) + "@'%'");
+  }
   if (mysql_ != nullptr) mysql_close(mysql_);
 }
 
-std::string Database::DataSource() const { return testdb::DataSource(server_, name_); }
+Server Database::Owner() const {
+  Server owner = server_;
+  owner.user = name_;
+  return owner;
+}
+
+std::string Database::DataSource() const { return testdb::DataSource(Owner(), name_); }
 
 errors::Result<MYSQL*> Database::Connection() {
   if (mysql_ != nullptr && mysql_ping(mysql_) == 0) return mysql_;
@@ -141,19 +174,43 @@ errors::Result<Value> Database::Scalar(std::string_view query) {
   return (*rows)[0][0];
 }
 
+errors::Result<> Database::WaitOwnerIdle() {
+  const std::string busy = "SELECT COUNT(*) FROM information_schema.PROCESSLIST WHERE USER = " + Quoted(name_) +
+                           " AND COMMAND <> 'Sleep'";
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  while (true) {
+    auto count = Scalar(busy);
+    if (!count) return errors::Fail(count.error());
+    if (count->value_or("") == "0" || std::chrono::steady_clock::now() >= deadline) return {};
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+}
+
 errors::Result<int64_t> Database::StatusCounter(std::string_view name) {
-  auto rows = Query("SHOW GLOBAL STATUS LIKE '" + std::string(name) + "'");
-  if (!rows) return errors::Fail(rows.error());
-  if (rows->size() != 1 || (*rows)[0].size() != 2 || !(*rows)[0][1]) {
-    return errors::Fail(errors::New("no status counter " + std::string(name)));
+  // The counter and the log's commands it counts, separated by "|".
+  static constexpr std::pair<std::string_view, std::string_view> kCommands[] = {
+      {"Com_stmt_execute", "|Execute|"},
+      {"Com_stmt_prepare", "|Prepare|"},
+      {"Questions", "|Query|Execute|"},
+      {"Connections", "|Connect|"},
+  };
+  const auto* known = std::find_if(std::begin(kCommands), std::end(kCommands),
+                                   [&](const auto& entry) { return entry.first == name; });
+  if (known == std::end(kCommands)) {
+    return errors::Fail(errors::New("no counter " + std::string(name) + " for one account"));
   }
-  const std::string& text = *(*rows)[0][1];
-  int64_t value = 0;
-  const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
-  if (ec != std::errc() || end != text.data() + text.size()) {
-    return errors::Fail(errors::New("status counter " + std::string(name) + " is not a number: " + text));
-  }
-  return value;
+  auto entries = Log();
+  if (!entries) return errors::Fail(entries.error());
+  return std::count_if(entries->begin(), entries->end(), [&](const LoggedStatement& s) {
+    return known->second.find("|" + s.command + "|") != std::string_view::npos;
+  });
+}
+
+errors::Result<std::vector<LoggedStatement>> Database::Log() {
+  if (!log_) return errors::Fail(log_.error());
+  if (auto idle = WaitOwnerIdle(); !idle) return errors::Fail(idle.error());
+  if (auto read = log_->Read(); !read) return errors::Fail(read.error());
+  return log_->Entries();
 }
 
 }  // namespace testdb

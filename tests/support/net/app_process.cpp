@@ -28,9 +28,9 @@ std::string RequireEnv(const char* name) {
 }
 
 std::vector<std::string> DatabaseConfig(const std::string& name) {
-  return {"DB_HOST=" + RequireEnv("TEST_DB_HOST"), "DB_PORT=" + RequireEnv("TEST_DB_PORT"),
-          "DB_USER=" + RequireEnv("TEST_DB_USER"), "DB_PASSWORD=" + RequireEnv("TEST_DB_PASSWORD"),
-          "DB_NAME=" + name};
+  const std::string user = name == RequireEnv("TEST_DB_NAME") ? RequireEnv("TEST_DB_USER") : name;
+  return {"DB_HOST=" + RequireEnv("TEST_DB_HOST"), "DB_PORT=" + RequireEnv("TEST_DB_PORT"), "DB_USER=" + user,
+          "DB_PASSWORD=" + RequireEnv("TEST_DB_PASSWORD"), "DB_NAME=" + name};
 }
 
 namespace {

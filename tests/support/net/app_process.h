@@ -79,7 +79,10 @@ class AppProcess {
 // on ..."), for tests that look only at what came after.
 std::string WithoutStartLine(const std::string& log);
 
-// The configuration lines that point the blog at the test database `name`.
+// The configuration lines that point the blog at the test database `name`:
+// as its owner, the account testdb::Database makes under the database's name
+// with the suite's password, or as the suite's account for the database
+// scripts/test made (TEST_DB_NAME).
 std::vector<std::string> DatabaseConfig(const std::string& name);
 
 }  // namespace testnet

@@ -3,6 +3,8 @@
 #include <charconv>
 #include <cstdint>
 
+#include "lib/strings/utf8.h"
+
 namespace helpers::highlight {
 namespace {
 
@@ -40,24 +42,6 @@ bool BeginsWithEntityWithoutSemicolon(std::string_view name) {
 
 bool IsAlnum(char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 
-void AppendUtf8(std::string& out, std::uint32_t cp) {
-  if (cp < 0x80) {
-    out += static_cast<char>(cp);
-  } else if (cp < 0x800) {
-    out += static_cast<char>(0xC0 | (cp >> 6));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  } else if (cp < 0x10000) {
-    out += static_cast<char>(0xE0 | (cp >> 12));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (cp >> 18));
-    out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  }
-}
-
 bool IsCharacter(std::uint32_t cp) {
   if (cp == 0 || cp > 0x10FFFF) return false;
   if (cp >= 0xD800 && cp <= 0xDFFF) return false;
@@ -78,7 +62,7 @@ bool AppendReference(std::string& out, std::string_view ref) {
     std::uint32_t cp = 0;
     const auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), cp, base);
     if (ec != std::errc{} || end != digits.data() + digits.size() || !IsCharacter(cp)) return false;
-    AppendUtf8(out, cp);
+    strings::AppendUtf8(out, cp);
     return true;
   }
   for (const auto& entity : kNamedEntities) {

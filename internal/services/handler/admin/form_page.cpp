@@ -3,6 +3,7 @@
 #include <unordered_set>
 
 #include "lib/strings/int64.h"
+#include "lib/strings/utf8.h"
 
 namespace handler::admin {
 namespace {
@@ -11,9 +12,7 @@ namespace {
 std::string Shortened(std::string_view text) {
   constexpr size_t kShown = 64;
   if (text.size() <= kShown) return std::string(text);
-  size_t end = kShown;
-  while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) --end;
-  return std::string(text.substr(0, end)) + "...";
+  return std::string(text.substr(0, strings::Utf8Boundary(text, kShown))) + "...";
 }
 
 }  // namespace

@@ -26,7 +26,7 @@ INSERT INTO article_tag (article_id, tag_id) VALUES (4, 1), (1, 1), (1, 1), (3, 
 class PublishedReadsTest : public StoreTest {
  protected:
   void SetUp() override {
-    StoreTest::SetUp();
+    ASSERT_NO_FATAL_FAILURE(StoreTest::SetUp());
     Exec(kSeed);
   }
 };

@@ -56,7 +56,7 @@ class InProcessBlog final : public interfaces::IApp {
       const testdb::Database& database, interfaces::Clock clock, std::size_t cache_bytes = cache::kDefaultMaxBytes,
       bool admin = false, const std::vector<std::pair<std::string, std::string>>& extra = {}) {
     std::unique_ptr<InProcessBlog> blog(new InProcessBlog());
-    const testdb::Server& server = database.GetServer();
+    const testdb::Server server = database.Owner();
     testenv::Settings keys;
     keys.Set("DB_HOST", server.host)
         .Set("DB_PORT", server.port)
