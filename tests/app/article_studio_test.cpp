@@ -158,17 +158,16 @@ TEST_F(ArticleStudioTest, AScheduledArticleIsPublishedAtItsMomentAndNotBefore) {
 // statement", from the general query log; the test's own connection is
 // left out.
 std::vector<std::string> AllStatementsDuring(testdb::Database& database, const std::function<void()>& work) {
-  EXPECT_TRUE(database.Exec("SET GLOBAL log_output = 'TABLE'; TRUNCATE TABLE mysql.general_log; "
-                            "SET GLOBAL general_log = 1").has_value());
+  auto before = database.Log();
+  EXPECT_TRUE(before.has_value()) << before.error().Message();
   work();
-  auto rows = database.Query(
-      "SELECT CONCAT(command_type, ': ', CONVERT(argument USING utf8mb4)) FROM mysql.general_log "
-      "WHERE thread_id <> CONNECTION_ID() ORDER BY event_time");
-  EXPECT_TRUE(database.Exec("SET GLOBAL general_log = 0; TRUNCATE TABLE mysql.general_log").has_value());
+  auto after = database.Log();
+  EXPECT_TRUE(after.has_value()) << after.error().Message();
   std::vector<std::string> statements;
-  EXPECT_TRUE(rows.has_value()) << rows.error().Message();
-  if (rows) {
-    for (const auto& row : *rows) statements.push_back(row[0].value_or(""));
+  if (before && after) {
+    for (size_t i = before->size(); i < after->size(); ++i) {
+      statements.push_back((*after)[i].command + ": " + (*after)[i].text);
+    }
   }
   return statements;
 }
