@@ -199,7 +199,7 @@ TEST_F(ArticleStudioTest, AnIdleBlogSendsNoStatementForItsSchedule) {
                           [](const std::string& s) { return s.find("article_schedule") != std::string::npos; }),
             1)
       << "the change itself does not touch the schedule";
-  EXPECT_EQ(app_->Stderr(), "");
+  EXPECT_EQ(testnet::WithoutStartLine(app_->Stderr()), "");
 }
 
 // What fell due while the blog was down is published at start-up; with two

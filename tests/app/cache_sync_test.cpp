@@ -130,8 +130,8 @@ TEST_F(CacheSyncTest, APictureUploadedOrDeletedThroughOneProcessResizesThePagesO
   seen = SeenOnSecond(usual, milliseconds(3000), "/");
   ASSERT_TRUE(seen.has_value()) << "the second process still serves the size of a picture that is gone";
   EXPECT_LE(*seen, milliseconds(1500));
-  EXPECT_EQ(app_->Stderr(), "");
-  EXPECT_EQ(second_->Stderr(), "");
+  EXPECT_EQ(testnet::WithoutStartLine(app_->Stderr()), "");
+  EXPECT_EQ(testnet::WithoutStartLine(second_->Stderr()), "");
 }
 
 // A moment set through one process is kept by the other, which learns of it
@@ -158,7 +158,7 @@ TEST_F(CacheSyncTest, AMomentSetThroughOneProcessIsKeptByTheOther) {
                               "FROM article a WHERE a.id = 7")
                 ->value_or(""),
             "1|0");
-  EXPECT_EQ(second_->Stderr(), "");
+  EXPECT_EQ(testnet::WithoutStartLine(second_->Stderr()), "");
 }
 
 // Off, or without its table: a change is seen only by the process that made

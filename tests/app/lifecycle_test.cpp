@@ -110,7 +110,13 @@ TEST_F(LifecycleTest, FailuresAreLoggedWithoutMail) {
   EXPECT_EQ(Page("/").status, 500);
   EXPECT_EQ(Page("/article/any").status, 500);
 
-  const std::vector<std::string> lines = Lines(testnet::WithoutStartLine(app_->Stderr()));
+  // The log's writer thread writes a moment after the answers went out.
+  std::vector<std::string> lines;
+  for (auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+       lines.size() < 3 && std::chrono::steady_clock::now() < until;) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    lines = Lines(testnet::WithoutStartLine(app_->Stderr()));
+  }
   ASSERT_EQ(lines.size(), 3u) << app_->Stderr();
   EXPECT_NE(lines[0].find(" error 500 \""), std::string::npos) << lines[0];
   EXPECT_NE(lines[0].find("media"), std::string::npos) << lines[0];
