@@ -1,19 +1,28 @@
 #pragma once
 
+#include <cstddef>
 #include <memory>
 
 #include "internal/interfaces/cache.h"
 #include "internal/interfaces/search.h"
 #include "internal/interfaces/search_document_repository.h"
+#include "internal/services/cache/cache.h"
 
 namespace article_search {
 
+// What the result pages' own cache holds at most by default: a sixteenth of
+// the page cache's bound.
+inline constexpr std::size_t kDefaultResultPageBytes = cache::kDefaultMaxBytes / 16;
+
 // The search over the published articles, its index kept in memory under
-// the page cache's rules: built from one read of the articles on the first
+// the page cache's rules: built from one read of the articles for the first
 // search after start-up or after the cache was emptied, and never used
-// again once the cache has been emptied since that read began. Both
-// arguments must outlive the service.
+// again once the cache has been emptied since that read began. The index is
+// built and searched on the service's own threads (see IndexKeeper); result
+// pages are kept in a cache of their own of at most `result_page_bytes`.
+// Both references must outlive the service.
 std::unique_ptr<interfaces::ISearch> Init(const interfaces::ISearchDocumentRepository& documents,
-                                          const interfaces::ICache& cache);
+                                          const interfaces::ICache& cache,
+                                          std::size_t result_page_bytes = kDefaultResultPageBytes);
 
 }  // namespace article_search
