@@ -26,11 +26,7 @@ class articleSearch final : public interfaces::ISearch {
       : cache_(cache),
         result_pages_(cache::Init(result_page_bytes)),
         keeper_({.generation = [this] { return Generation(); },
-                 .build = [&documents]() -> IndexKeeper::CorpusResult {
-                   auto published = documents.GetPublished(context::Background());
-                   if (!published) return errors::Fail(published.error());
-                   return Corpus::Build(*published);
-                 }},
+                 .read = [&documents] { return documents.GetPublished(context::Background()); }},
                 kSearchThreads) {}
 
   errors::Result<interfaces::SearchOutcome> Find(const context::Context& ctx, std::string_view query,

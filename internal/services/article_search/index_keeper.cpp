@@ -47,44 +47,63 @@ void IndexKeeper::Submit(uint64_t generation, Job job) {
   build_wanted_.notify_one();
 }
 
-IndexKeeper::CorpusResult IndexKeeper::BuildCatching() const {
-  try {
-    return source_.build();
-  } catch (const std::exception& e) {
-    return errors::Fail(errors::New(std::string("search: building the index failed: ") + e.what()));
+IndexKeeper::CorpusResult IndexKeeper::Renew(std::shared_ptr<const Corpus> held, uint64_t generation) {
+  auto documents = source_.read();
+  if (!documents) return errors::Fail(documents.error());
+  if (!held) return Corpus::Build(*documents);
+  const Corpus::Changes changes = held->Compare(*documents);
+  if (changes.Empty()) return held;
+  if (held->Takes(changes)) return held->Update(*documents, changes);
+  if (changes.removed.empty()) {
+    Serve(held, generation);  // nothing it shows is gone: it serves while the whole build runs
+  } else {
+    // Its memory goes before the new one is built.
+    held.reset();
+    std::lock_guard lock(mutex_);
+    held_.reset();
   }
+  return Corpus::Build(*documents);
+}
+
+void IndexKeeper::Serve(const CorpusResult& corpus, uint64_t generation) {
+  std::lock_guard lock(mutex_);
+  if (corpus) {
+    held_ = *corpus;
+    held_generation_ = generation;
+  }
+  // Searches for this generation or an older one get the corpus, or the
+  // error; those for a newer one wait for the next round.
+  std::deque<Waiting> newer;
+  for (Waiting& waiting : waiting_) {
+    if (waiting.generation <= generation) {
+      ready_.push_back({corpus, std::move(waiting.job)});
+    } else {
+      newer.push_back(std::move(waiting));
+    }
+  }
+  waiting_.swap(newer);
+  search_ready_.notify_all();
 }
 
 void IndexKeeper::BuildLoop() {
-  std::unique_lock lock(mutex_);
   while (true) {
-    build_wanted_.wait(lock, [&] { return stopping_ || !waiting_.empty(); });
-    if (stopping_) return;
-    // Only searches that read their generation before the change could
-    // still use the index held: its memory goes before the new one is built.
-    held_.reset();
-    lock.unlock();
+    std::shared_ptr<const Corpus> held;
+    {
+      std::unique_lock lock(mutex_);
+      build_wanted_.wait(lock, [&] { return stopping_ || !waiting_.empty(); });
+      if (stopping_) return;
+      held = held_;
+    }
     // Read before the articles are, the generation belongs to data no older
     // than the change that made it.
     const uint64_t generation = source_.generation();
-    CorpusResult built = BuildCatching();
-    lock.lock();
-    if (built) {
-      held_ = *built;
-      held_generation_ = generation;
+    CorpusResult renewed = errors::Fail(errors::New("search: the index was not made"));
+    try {
+      renewed = Renew(std::move(held), generation);
+    } catch (const std::exception& e) {
+      renewed = errors::Fail(errors::New(std::string("search: making the index failed: ") + e.what()));
     }
-    // Searches for this generation or an older one get the new index, or
-    // the error; those for a newer one wait for the next build.
-    std::deque<Waiting> newer;
-    for (Waiting& waiting : waiting_) {
-      if (waiting.generation <= generation) {
-        ready_.push_back({built, std::move(waiting.job)});
-      } else {
-        newer.push_back(std::move(waiting));
-      }
-    }
-    waiting_.swap(newer);
-    search_ready_.notify_all();
+    Serve(renewed, generation);
   }
 }
 

@@ -18,9 +18,12 @@ namespace article_search {
 // Keeps the index of the published articles and runs every search on it on
 // threads of its own, so that a search never takes one of the requests'
 // blocking threads, neither while it runs nor while it waits for an index.
-// One builder thread makes a new index when a search asks for a newer
-// generation than the one held; searches that need it wait in a queue,
-// holding no thread, and go on when it is in.
+// When a search asks for a newer generation than the one held, one builder
+// thread reads the articles and updates the index with the articles that
+// changed (Corpus::Update); searches that need it wait in a queue, holding
+// no thread, and go on when it is in. When too many changed for an update,
+// a whole build follows; while it runs, searches keep the index held unless
+// an article it shows is no longer published.
 class IndexKeeper {
  public:
   using CorpusResult = errors::Result<std::shared_ptr<const Corpus>>;
@@ -31,8 +34,8 @@ class IndexKeeper {
   struct Source {
     // How many times the published articles have changed so far.
     std::function<uint64_t()> generation;
-    // A new index of the published articles as they are now.
-    std::function<CorpusResult()> build;
+    // The published articles as they are now.
+    std::function<errors::Result<std::vector<models::SearchDocument>>()> read;
   };
 
   IndexKeeper(Source source, unsigned search_threads);
@@ -55,7 +58,12 @@ class IndexKeeper {
     Job job;
   };
 
-  CorpusResult BuildCatching() const;
+  // The corpus of the articles as they are now, from the one held (null
+  // before the first); may hand the held one on to the searches waiting for
+  // `generation` before a whole build.
+  CorpusResult Renew(std::shared_ptr<const Corpus> held, uint64_t generation);
+  // Hands `corpus` to the searches waiting for `generation` or an older one.
+  void Serve(const CorpusResult& corpus, uint64_t generation);
   void BuildLoop();
   void SearchLoop();
 
