@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <exception>
+#include <functional>
 #include <optional>
 #include <utility>
 
@@ -19,15 +20,30 @@ constexpr std::string_view kGenerationProbe = "search-index-generation";
 // Searches run at once on the index; more wait in the keeper's queue.
 constexpr unsigned kSearchThreads = 2;
 
+// The articles as the keeper reads them, on its builder thread: through the
+// change log where the database has one.
+IndexKeeper::Source KeeperSource(const interfaces::ISearchDocumentRepository& documents,
+                                 std::function<uint64_t()> generation) {
+  IndexKeeper::Source source{.generation = std::move(generation),
+                             .read = [&documents] { return documents.GetPublished(context::Background()); },
+                             .position = nullptr,
+                             .changed_after = nullptr};
+  if (documents.ChangeLogAvailable()) {
+    source.position = [&documents] { return documents.GetChangePosition(context::Background()); };
+    source.changed_after = [&documents](int64_t position) {
+      return documents.GetChangedAfter(context::Background(), position);
+    };
+  }
+  return source;
+}
+
 class articleSearch final : public interfaces::ISearch {
  public:
   articleSearch(const interfaces::ISearchDocumentRepository& documents, const interfaces::ICache& cache,
                 std::size_t result_page_bytes)
       : cache_(cache),
         result_pages_(cache::Init(result_page_bytes)),
-        keeper_({.generation = [this] { return Generation(); },
-                 .read = [&documents] { return documents.GetPublished(context::Background()); }},
-                kSearchThreads) {}
+        keeper_(KeeperSource(documents, [this] { return Generation(); }), kSearchThreads) {}
 
   errors::Result<interfaces::SearchOutcome> Find(const context::Context& ctx, std::string_view query,
                                                  std::size_t page) const override {

@@ -59,35 +59,34 @@ bool Holds(const std::vector<int64_t>& sorted, int64_t id) { return std::ranges:
 
 }  // namespace
 
-errors::Result<Corpus::Entries> Corpus::ReadEntries(const std::vector<models::SearchDocument>& documents,
-                                                    const Entries* reuse) {
-  Entries entries;
-  entries.reserve(documents.size());
-  for (const models::SearchDocument& document : documents) {
-    const uint64_t fingerprint = Fingerprint(document);
-    if (reuse != nullptr) {
-      auto held = reuse->find(document.ID);
-      if (held != reuse->end() && held->second->fingerprint == fingerprint) {
-        entries.emplace(document.ID, held->second);
-        continue;
-      }
-    }
-    auto time = helpers::ParseDateTime(document.PublishTime);
-    if (!time) return errors::Fail(time.error());
-    auto entry = std::make_shared<Entry>(Entry{.shown = {.URL = document.URL,
-                                                         .Title = document.Title,
-                                                         .PublishTime = helpers::FormatDateStr(*time),
-                                                         .PublishDate = helpers::FormatDateForm(*time),
-                                                         .Tags = {},
-                                                         .Snippet = {}},
-                                               .text = search::HtmlToText(document.Text),
-                                               .preview = document.PreviewText.String,
-                                               .tag_names = TagNames(document.Tags),
-                                               .fingerprint = fingerprint});
-    for (const models::Tag& tag : document.Tags) {
-      entry->shown.Tags.push_back({.ID = tag.ID, .URL = tag.URL, .Tag = tag.Tag});
-    }
-    entries.insert_or_assign(document.ID, std::move(entry));
+errors::Result<std::shared_ptr<const Corpus::Entry>> Corpus::MakeEntry(const models::SearchDocument& document) {
+  auto time = helpers::ParseDateTime(document.PublishTime);
+  if (!time) return errors::Fail(time.error());
+  auto entry = std::make_shared<Entry>(Entry{.shown = {.URL = document.URL,
+                                                       .Title = document.Title,
+                                                       .PublishTime = helpers::FormatDateStr(*time),
+                                                       .PublishDate = helpers::FormatDateForm(*time),
+                                                       .Tags = {},
+                                                       .Snippet = {}},
+                                             .text = search::HtmlToText(document.Text),
+                                             .preview = document.PreviewText.String,
+                                             .tag_names = TagNames(document.Tags),
+                                             .fingerprint = Fingerprint(document)});
+  for (const models::Tag& tag : document.Tags) {
+    entry->shown.Tags.push_back({.ID = tag.ID, .URL = tag.URL, .Tag = tag.Tag});
+  }
+  return std::shared_ptr<const Entry>(std::move(entry));
+}
+
+errors::Result<Corpus::Entries> Corpus::Applied(const std::vector<models::SearchDocument>& read,
+                                                const Changes& changes) const {
+  Entries entries = entries_;
+  for (int64_t id : changes.removed) entries.erase(id);
+  for (const models::SearchDocument& document : read) {
+    if (!std::ranges::binary_search(changes.changed, document.ID)) continue;
+    auto entry = MakeEntry(document);
+    if (!entry) return errors::Fail(entry.error());
+    entries.insert_or_assign(document.ID, std::move(*entry));
   }
   return entries;
 }
@@ -96,25 +95,43 @@ search::Document Corpus::Indexed(int64_t id, const Entry& entry) {
   return {.id = id, .texts = {entry.shown.Title, entry.preview, entry.tag_names, entry.text}};
 }
 
-errors::Result<std::shared_ptr<const Corpus>> Corpus::Build(const std::vector<models::SearchDocument>& documents) {
-  auto entries = ReadEntries(documents, nullptr);
-  if (!entries) return errors::Fail(entries.error());
+errors::Result<std::shared_ptr<const Corpus>> Corpus::BuildFrom(Entries entries, std::vector<int64_t> ids) {
   std::vector<search::Document> indexed;
-  indexed.reserve(documents.size());
-  auto ids = std::make_shared<std::vector<int64_t>>();
-  ids->reserve(documents.size());
-  // In the order read, newest first, as the index always had them.
-  for (const models::SearchDocument& document : documents) {
-    indexed.push_back(Indexed(document.ID, *entries->at(document.ID)));
-    ids->push_back(document.ID);
-  }
-  std::ranges::sort(*ids);
+  indexed.reserve(ids.size());
+  for (int64_t id : ids) indexed.push_back(Indexed(id, *entries.at(id)));
   auto index = search::Index::Build(Fields(), indexed, kBuildThreads);
   if (!index) return errors::Fail(index.error());
   std::shared_ptr<Corpus> corpus(new Corpus(std::move(*index)));
-  corpus->all_ids_ = std::move(ids);
-  corpus->entries_ = std::move(*entries);
+  std::ranges::sort(ids);
+  corpus->all_ids_ = std::make_shared<const std::vector<int64_t>>(std::move(ids));
+  corpus->entries_ = std::move(entries);
   return std::shared_ptr<const Corpus>(std::move(corpus));
+}
+
+errors::Result<std::shared_ptr<const Corpus>> Corpus::Build(const std::vector<models::SearchDocument>& documents) {
+  Entries entries;
+  entries.reserve(documents.size());
+  // In the order read, newest first, as the index always had them.
+  std::vector<int64_t> ids;
+  ids.reserve(documents.size());
+  for (const models::SearchDocument& document : documents) {
+    auto entry = MakeEntry(document);
+    if (!entry) return errors::Fail(entry.error());
+    if (!entries.insert_or_assign(document.ID, std::move(*entry)).second) continue;
+    ids.push_back(document.ID);
+  }
+  return BuildFrom(std::move(entries), std::move(ids));
+}
+
+errors::Result<std::shared_ptr<const Corpus>> Corpus::Rebuild(const std::vector<models::SearchDocument>& read,
+                                                              const Changes& changes) const {
+  auto entries = Applied(read, changes);
+  if (!entries) return errors::Fail(entries.error());
+  std::vector<int64_t> ids;
+  ids.reserve(entries->size());
+  for (const auto& [id, entry] : *entries) ids.push_back(id);
+  std::ranges::sort(ids, std::greater<>());  // newest first, near enough
+  return BuildFrom(std::move(*entries), std::move(ids));
 }
 
 Corpus::Changes Corpus::Compare(const std::vector<models::SearchDocument>& documents) const {
@@ -138,15 +155,37 @@ Corpus::Changes Corpus::Compare(const std::vector<models::SearchDocument>& docum
   return changes;
 }
 
+Corpus::Changes Corpus::Compare(const std::vector<models::SearchDocument>& read,
+                                const std::vector<int64_t>& touched) const {
+  Changes changes;
+  std::vector<int64_t> seen;
+  for (const models::SearchDocument& document : read) {
+    seen.push_back(document.ID);
+    auto held = entries_.find(document.ID);
+    if (held == entries_.end() || held->second->fingerprint != Fingerprint(document)) {
+      changes.changed.push_back(document.ID);
+    }
+  }
+  std::ranges::sort(seen);
+  for (int64_t id : touched) {
+    if (entries_.contains(id) && !std::ranges::binary_search(seen, id)) changes.removed.push_back(id);
+  }
+  std::ranges::sort(changes.changed);
+  changes.changed.erase(std::unique(changes.changed.begin(), changes.changed.end()), changes.changed.end());
+  std::ranges::sort(changes.removed);
+  changes.removed.erase(std::unique(changes.removed.begin(), changes.removed.end()), changes.removed.end());
+  return changes;
+}
+
 bool Corpus::Takes(const Changes& changes) const {
   std::vector<int64_t> changed;
   std::ranges::set_union(changed_ids_, changes.changed, std::back_inserter(changed));
   return changed.size() <= std::max(kMinChanged, all_ids_->size() / kChangedShare);
 }
 
-errors::Result<std::shared_ptr<const Corpus>> Corpus::Update(const std::vector<models::SearchDocument>& documents,
+errors::Result<std::shared_ptr<const Corpus>> Corpus::Update(const std::vector<models::SearchDocument>& read,
                                                              const Changes& changes) const {
-  auto entries = ReadEntries(documents, &entries_);
+  auto entries = Applied(read, changes);
   if (!entries) return errors::Fail(entries.error());
   std::shared_ptr<Corpus> corpus(new Corpus(all_));
   corpus->all_ids_ = all_ids_;

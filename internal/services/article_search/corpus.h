@@ -33,16 +33,24 @@ class Corpus {
 
   static errors::Result<std::shared_ptr<const Corpus>> Build(const std::vector<models::SearchDocument>& documents);
 
-  Changes Compare(const std::vector<models::SearchDocument>& documents) const;
+  // What changed, from every published article.
+  Changes Compare(const std::vector<models::SearchDocument>& published) const;
+  // What changed, from the articles `touched` by changes and the published
+  // ones among them (and others, such as the articles of a renamed tag):
+  // a touched article not read is no longer published.
+  Changes Compare(const std::vector<models::SearchDocument>& read, const std::vector<int64_t>& touched) const;
 
   // Whether Update can take `changes` without making the index of changed
-  // articles too large a share of the whole: past it, a whole Build is due.
+  // articles too large a share of the whole: past it, Rebuild is due.
   bool Takes(const Changes& changes) const;
 
-  // A corpus of `documents` (what Compare gave `changes` for) made from
-  // this one: only the changed articles are read and indexed again.
-  errors::Result<std::shared_ptr<const Corpus>> Update(const std::vector<models::SearchDocument>& documents,
+  // The corpus with `changes` (which Compare gave for `read`) made from this
+  // one: only the changed articles are indexed again, apart.
+  errors::Result<std::shared_ptr<const Corpus>> Update(const std::vector<models::SearchDocument>& read,
                                                        const Changes& changes) const;
+  // The same as one index of all articles, from the texts this one holds.
+  errors::Result<std::shared_ptr<const Corpus>> Rebuild(const std::vector<models::SearchDocument>& read,
+                                                        const Changes& changes) const;
 
   interfaces::SearchOutcome Find(std::string_view query, std::size_t page) const;
 
@@ -62,8 +70,10 @@ class Corpus {
   using Entries = std::unordered_map<int64_t, std::shared_ptr<const Entry>>;
 
   explicit Corpus(search::Index all) : all_(std::move(all)) {}
-  static errors::Result<Entries> ReadEntries(const std::vector<models::SearchDocument>& documents,
-                                             const Entries* reuse);
+  static errors::Result<std::shared_ptr<const Entry>> MakeEntry(const models::SearchDocument& document);
+  errors::Result<Entries> Applied(const std::vector<models::SearchDocument>& read, const Changes& changes) const;
+  // A corpus with one index of `entries`, indexed in the order of `ids`.
+  static errors::Result<std::shared_ptr<const Corpus>> BuildFrom(Entries entries, std::vector<int64_t> ids);
   static search::Document Indexed(int64_t id, const Entry& entry);
 
   search::Index all_;  // of the articles as Build found them

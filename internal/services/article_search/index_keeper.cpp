@@ -48,21 +48,51 @@ void IndexKeeper::Submit(uint64_t generation, Job job) {
 }
 
 IndexKeeper::CorpusResult IndexKeeper::Renew(std::shared_ptr<const Corpus> held, uint64_t generation) {
-  auto documents = source_.read();
-  if (!documents) return errors::Fail(documents.error());
-  if (!held) return Corpus::Build(*documents);
-  const Corpus::Changes changes = held->Compare(*documents);
-  if (changes.Empty()) return held;
-  if (held->Takes(changes)) return held->Update(*documents, changes);
-  if (changes.removed.empty()) {
-    Serve(held, generation);  // nothing it shows is gone: it serves while the whole build runs
-  } else {
-    // Its memory goes before the new one is built.
-    held.reset();
-    std::lock_guard lock(mutex_);
-    held_.reset();
+  const bool logged = static_cast<bool>(source_.position);
+  if (!held) {
+    int64_t position = 0;
+    if (logged) {
+      auto read = source_.position();
+      if (!read) return errors::Fail(read.error());
+      position = *read;
+    }
+    auto documents = source_.read();
+    if (!documents) return errors::Fail(documents.error());
+    auto built = Corpus::Build(*documents);
+    if (built) log_position_ = position;
+    return built;
   }
-  return Corpus::Build(*documents);
+  std::vector<models::SearchDocument> read;
+  Corpus::Changes changes;
+  int64_t position = log_position_;
+  if (logged) {
+    auto changed = source_.changed_after(log_position_);
+    if (!changed) return errors::Fail(changed.error());
+    position = changed->position;
+    read = std::move(changed->published);
+    changes = held->Compare(read, changed->articles);
+  } else {
+    auto documents = source_.read();
+    if (!documents) return errors::Fail(documents.error());
+    read = std::move(*documents);
+    changes = held->Compare(read);
+  }
+  CorpusResult renewed = held;
+  if (changes.Empty()) {
+    // Nothing the search shows changed.
+  } else if (held->Takes(changes)) {
+    renewed = held->Update(read, changes);
+  } else {
+    if (changes.removed.empty()) {
+      Serve(held, generation);  // nothing it shows is gone: it serves while the whole build runs
+    } else {
+      std::lock_guard lock(mutex_);
+      held_.reset();  // it serves no one now
+    }
+    renewed = held->Rebuild(read, changes);
+  }
+  if (renewed) log_position_ = position;
+  return renewed;
 }
 
 void IndexKeeper::Serve(const CorpusResult& corpus, uint64_t generation) {

@@ -10,6 +10,7 @@
 #include <thread>
 #include <vector>
 
+#include "internal/interfaces/search_document_repository.h"
 #include "internal/services/article_search/corpus.h"
 #include "lib/errors/error.h"
 
@@ -36,6 +37,10 @@ class IndexKeeper {
     std::function<uint64_t()> generation;
     // The published articles as they are now.
     std::function<errors::Result<std::vector<models::SearchDocument>>()> read;
+    // With a change log, its last position, and what changed after one;
+    // without, null: every change then reads all articles again.
+    std::function<errors::Result<int64_t>()> position;
+    std::function<errors::Result<interfaces::SearchChanges>(int64_t position)> changed_after;
   };
 
   IndexKeeper(Source source, unsigned search_threads);
@@ -75,6 +80,7 @@ class IndexKeeper {
   std::shared_ptr<const Corpus> held_;
   uint64_t held_generation_ = 0;
   std::deque<Waiting> waiting_;  // for a newer index than the one held
+  int64_t log_position_ = 0;     // of the change log, as far as the held corpus has it; the builder's
   std::deque<Ready> ready_;
   std::vector<std::jthread> threads_;  // the builder, then the search threads; last, so they end first
 };

@@ -30,7 +30,9 @@ class Articles {
               ++reads_;
               if (failing_) return errors::Fail(errors::New("read failed"));
               return documents_;
-            }};
+            },
+            .position = nullptr,
+            .changed_after = nullptr};
   }
 
   // Changes the articles and bumps the generation, as a saved change does.
