@@ -1,6 +1,7 @@
 // The search over the change log (sql/search_change.sql) against the demo
-// content: after each kind of change the next search shows it, and reads
-// only what the change touched, never every article again.
+// content and 300 more articles: after each kind of change the next search
+// shows it, and reads only what the change touched, never every article
+// again (neither as a statement nor as rows the database reads).
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -46,8 +47,28 @@ class SearchChangeLogTest : public apptest::AdminBlogTest {
   void SetUp() override {
     apptest::AdminBlogTest::SetUp();
     ASSERT_TRUE(database_->Exec(apptest::DemoContent()).has_value());
+    ASSERT_TRUE(database_->Exec("INSERT INTO article (url, publish_time, title, text, is_active) "
+                                "SELECT CONCAT('filler-', seq), '2019-01-01', CONCAT('Заполнитель ', seq), "
+                                "'<p>Текст заполнителя.</p>', 1 FROM seq_1_to_300")
+                    .has_value());
     ASSERT_TRUE(database_->Exec(RepoFile("sql/search_change.sql")).has_value());
     StartApp();
+  }
+
+  // Rows the database read in table scans while `work` ran, beyond what
+  // reading the counter costs.
+  template <class F>
+  int64_t RowsScanned(F&& work) {
+    auto counter = [&] {
+      auto value = database_->StatusCounter("Handler_read_rnd_next");
+      EXPECT_TRUE(value.has_value());
+      return value.value_or(0);
+    };
+    const int64_t idle_start = counter();
+    const int64_t idle = counter() - idle_start;
+    const int64_t start = counter();
+    work();
+    return counter() - start - idle;
   }
 
   std::vector<std::string> Found(const std::string& query) {
@@ -110,9 +131,13 @@ TEST_F(SearchChangeLogTest, EachChangeIsSeenByTheNextSearchFromWhatItTouched) {
   for (const Step& step : steps) {
     SCOPED_TRACE(step.name);
     step.change();
-    statements = StatementsDuring([&] { EXPECT_EQ(Found(step.query), step.found); });
+    int64_t scanned = 0;
+    statements = StatementsDuring([&] {
+      scanned = RowsScanned([&] { EXPECT_EQ(Found(step.query), step.found); });
+    });
     EXPECT_EQ(std::ranges::count_if(statements, ReadsEveryArticle), 0) << testing::PrintToString(statements);
     EXPECT_LE(statements.size(), 2u) << testing::PrintToString(statements);
+    EXPECT_LT(scanned, 100);  // of 308 articles
   }
   // Articles no change touched are found as before.
   EXPECT_EQ(Found("EXPLAIN").front(), "/article/mysql-explain");

@@ -22,17 +22,19 @@ constexpr std::string_view kGetChangePosition = "SELECT COALESCE(MAX(seq), 0) FR
 constexpr std::string_view kGetChangesAfter =
     "SELECT seq, article_id FROM search_change WHERE seq > ? ORDER BY seq";
 // As kGetPublished, for the articles that the changes in (?, ?] touched
-// themselves or through one of their tags.
+// themselves or through one of their tags: the touched ids first, so that
+// only their rows are read (a filter on the article rows would read every
+// text).
 constexpr std::string_view kGetChangedPublished =
     "SELECT a.id, a.url, a.publish_time, a.title, a.preview_text, a.text, "
-    "COALESCE(t.id, 0), COALESCE(t.url, ''), COALESCE(t.tag, '') FROM article a "
+    "COALESCE(t.id, 0), COALESCE(t.url, ''), COALESCE(t.tag, '') FROM ("
+    "SELECT c.article_id AS id FROM search_change c WHERE c.seq > ? AND c.seq <= ? AND c.article_id <> 0 "
+    "UNION SELECT l.article_id FROM search_change c JOIN article_tag l ON l.tag_id = c.tag_id "
+    "WHERE c.seq > ? AND c.seq <= ? AND c.tag_id <> 0) touched "
+    "JOIN article a ON a.id = touched.id "
     "LEFT JOIN article_tag at ON at.article_id = a.id "
     "LEFT JOIN tag t ON t.id = at.tag_id "
-    "WHERE a.is_active = 1 AND a.id IN ("
-    "SELECT c.article_id FROM search_change c WHERE c.seq > ? AND c.seq <= ? AND c.article_id <> 0 "
-    "UNION SELECT l.article_id FROM search_change c JOIN article_tag l ON l.tag_id = c.tag_id "
-    "WHERE c.seq > ? AND c.seq <= ? AND c.tag_id <> 0) "
-    "ORDER BY a.publish_time DESC, a.id, t.tag, t.id";
+    "WHERE a.is_active = 1 ORDER BY a.publish_time DESC, a.id, t.tag, t.id";
 
 // Rows of kGetPublished or kGetChangedPublished as documents.
 errors::Result<std::vector<models::SearchDocument>> ReadDocuments(sql::DB& db, const context::Context& ctx,

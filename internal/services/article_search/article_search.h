@@ -15,10 +15,12 @@ namespace article_search {
 inline constexpr std::size_t kDefaultResultPageBytes = cache::kDefaultMaxBytes / 16;
 
 // The search over the published articles, its index kept in memory under
-// the page cache's rules: built from one read of the articles for the first
-// search after start-up or after the cache was emptied, and never used
-// again once the cache has been emptied since that read began. The index is
-// built and searched on the service's own threads (see IndexKeeper); result
+// the page cache's rules: built from one read of every article for the
+// first search after start-up; after the cache was emptied, the next search
+// waits for it to take what changed (the articles the change log says were
+// touched, or, without the log, every article read again and compared),
+// so that no search after a change shows what it removed. The index is
+// made and searched on the service's own threads (see IndexKeeper); result
 // pages are kept in a cache of their own of at most `result_page_bytes`.
 // Both references must outlive the service.
 std::unique_ptr<interfaces::ISearch> Init(const interfaces::ISearchDocumentRepository& documents,
