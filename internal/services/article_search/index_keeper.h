@@ -20,9 +20,10 @@ namespace article_search {
 // threads of its own, so that a search never takes one of the requests'
 // blocking threads, neither while it runs nor while it waits for an index.
 // When a search asks for a newer generation than the one held, one builder
-// thread reads the articles and updates the index with the articles that
-// changed (Corpus::Update); searches that need it wait in a queue, holding
-// no thread, and go on when it is in. When too many changed for an update,
+// thread reads what changed (the articles the change log names, or every
+// article where there is no log) and updates the index with the articles
+// that changed (Corpus::Update); searches that need it wait in a queue,
+// holding no thread, and go on when it is in. When too many changed for an update,
 // a whole build follows; while it runs, searches keep the index held unless
 // an article it shows is no longer published.
 class IndexKeeper {
