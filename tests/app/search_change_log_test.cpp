@@ -73,7 +73,7 @@ class SearchChangeLogTest : public apptest::AdminBlogTest {
 
   std::vector<std::string> Found(const std::string& query) {
     testnet::Response page = Page("/search?q=" + FormEscape(query));
-    EXPECT_EQ(page.status, 200) << query;
+    EXPECT_EQ(page.status, 200) << query << "\n" << (Mail() ? Mail()->bytes : std::string("no report"));
     return ResultLinks(page.body);
   }
 };
