@@ -1,5 +1,10 @@
 # A private MariaDB server in a folder of its own: data, socket, pid file and
-# log all live under DATADIR, and it listens on 127.0.0.1:PORT only.
+# log all live under DATADIR, its temporary files in DATADIR.tmp beside it,
+# and it listens on 127.0.0.1:PORT only. The temporary files need a folder
+# of their own: a server deletes every "#sql*" file in its tmpdir as it
+# starts (mariadb-install-db's too), so with the shared /tmp each server
+# started on the machine deletes the on-disk temporary tables of statements
+# that other servers are running, and those statements fail.
 # Sourced by scripts/run, scripts/test and scripts/lib/mariadb-ctl.
 
 MARIADB_OS_USER=$(id -un)
@@ -7,17 +12,19 @@ MARIADB_OS_USER=$(id -un)
 mariadb_initialised() { [ -d "$1/mysql" ]; }
 
 mariadb_start() {
-  local dir=$1 port=$2
-  mkdir -p "$dir"
+  local dir=${1%/} port=$2
+  local tmp=$dir.tmp
+  mkdir -p "$dir" "$tmp"
   if ! mariadb_initialised "$dir"; then
-    /usr/bin/mariadb-install-db --no-defaults --user="$MARIADB_OS_USER" --datadir="$dir" \
+    TMPDIR=$tmp /usr/bin/mariadb-install-db --no-defaults --user="$MARIADB_OS_USER" --datadir="$dir" \
       --skip-test-db --skip-name-resolve >"$dir/install.log" 2>&1 ||
       { cat "$dir/install.log" >&2; return 1; }
   fi
   echo "$port" >"$dir/port"
-  setsid /usr/sbin/mariadbd --no-defaults --user="$MARIADB_OS_USER" --datadir="$dir" \
+  TMPDIR=$tmp setsid /usr/sbin/mariadbd --no-defaults --user="$MARIADB_OS_USER" --datadir="$dir" \
     --bind-address=127.0.0.1 --port="$port" --socket="$dir/mysqld.sock" \
     --pid-file="$dir/mysqld.pid" --skip-name-resolve --log-error="$dir/error.log" \
+    --tmpdir="$tmp" \
     --character-set-server=utf8mb4 --collation-server=utf8mb4_general_ci \
     </dev/null >/dev/null 2>&1 &
   local i
