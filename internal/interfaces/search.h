@@ -1,10 +1,12 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string_view>
 #include <vector>
 
 #include "internal/dto/search.h"
+#include "internal/interfaces/cache.h"
 #include "lib/context/context.h"
 #include "lib/errors/error.h"
 #include "lib/search/search.h"
@@ -26,12 +28,23 @@ class ISearch {
   virtual ~ISearch() = default;
   // Results `page` (from 1) of `query`, kSearchResultsPerPage a page, over
   // the published articles as they were when the page cache was last
-  // emptied, or later. The first search after that reads every published
-  // article to build the index: call it as blocking work.
+  // emptied, or later. The search runs on the service's own threads and
+  // `ctx` waits for it without holding a thread (the first search after a
+  // change waits for the index to be built): call it from the request, not
+  // as blocking work, which would hold a blocking thread while it waits.
   virtual errors::Result<SearchOutcome> Find(const context::Context& ctx, std::string_view query,
                                              std::size_t page) const = 0;
   // The articles in the index held now; 0 before the first search builds it.
   virtual std::size_t IndexedDocuments() const = 0;
+
+  // The cache of result pages, apart from the page cache so that a flood of
+  // distinct queries never pushes ordinary pages out of it.
+  virtual ICache& ResultPages() const = 0;
+
+  // How many times the published articles have changed so far (the page
+  // cache's emptyings): a result page's key holds it, so that no page
+  // stored before a change is found after it.
+  virtual uint64_t Generation() const = 0;
 };
 
 }  // namespace interfaces

@@ -126,7 +126,7 @@ struct Vocabulary {
 // in the order of the parts. Fails when a text has more words than
 // positions can count.
 errors::Result<Vocabulary> ReadVocabulary(std::span<const Document> documents, const std::vector<uint32_t>& starts,
-                                          detail::IndexData& index) {
+                                          const detail::IndexData* averages_from, detail::IndexData& index) {
   const std::size_t field_count = index.fields.size();
   const std::size_t part_count = starts.size() - 1;
   std::vector<uint32_t> lengths(documents.size() * field_count, 0);
@@ -160,8 +160,14 @@ errors::Result<Vocabulary> ReadVocabulary(std::span<const Document> documents, c
   }
 
   std::vector<double> averages(field_count, 0);
-  for (std::size_t i = 0; i < lengths.size(); ++i) averages[i % field_count] += lengths[i];
-  for (double& average : averages) average /= documents.empty() ? 1 : static_cast<double>(documents.size());
+  if (averages_from != nullptr) {
+    std::copy_n(averages_from->averages.begin(), std::min(field_count, averages_from->averages.size()),
+                averages.begin());
+  } else {
+    for (std::size_t i = 0; i < lengths.size(); ++i) averages[i % field_count] += lengths[i];
+    for (double& average : averages) average /= documents.empty() ? 1 : static_cast<double>(documents.size());
+  }
+  index.averages = averages;
   index.length_norms.resize(lengths.size());
   for (std::size_t i = 0; i < lengths.size(); ++i) {
     const double average = averages[i % field_count];
@@ -306,7 +312,8 @@ void WritePostings(std::span<const Document> documents, const std::vector<uint32
 
 }  // namespace
 
-errors::Result<Index> Index::Build(std::vector<Field> fields, std::span<const Document> documents, unsigned threads) {
+errors::Result<Index> Index::Build(std::vector<Field> fields, std::span<const Document> documents, unsigned threads,
+                                   const Index* averages_from) {
   if (auto checked = CheckInput(fields, documents); !checked) return errors::Fail(checked.error());
   auto index = std::make_shared<detail::IndexData>();
   index->fields = std::move(fields);
@@ -314,7 +321,8 @@ errors::Result<Index> Index::Build(std::vector<Field> fields, std::span<const Do
   for (const Document& document : documents) index->ids.push_back(document.id);
   const std::vector<uint32_t> starts =
       SplitDocuments(documents, std::clamp<std::size_t>(threads, 1, std::max<std::size_t>(documents.size(), 1)));
-  auto vocabulary = ReadVocabulary(documents, starts, *index);
+  auto vocabulary =
+      ReadVocabulary(documents, starts, averages_from != nullptr ? averages_from->data_.get() : nullptr, *index);
   if (!vocabulary) return errors::Fail(vocabulary.error());
   std::vector<uint32_t> word_terms = AssignTerms(*vocabulary, *index);
   WritePostings(documents, starts, vocabulary->words, word_terms, *index);
@@ -329,6 +337,7 @@ std::size_t Index::MemoryBytes() const {
   const detail::IndexData& d = *data_;
   std::size_t bytes = sizeof(d) + d.fields.capacity() * sizeof(Field);
   for (const Field& field : d.fields) bytes += field.name.capacity();
+  bytes += d.averages.capacity() * sizeof(double);
   bytes += d.ids.capacity() * sizeof(int64_t) + d.length_norms.capacity() * sizeof(float) + d.dictionary.MemoryBytes() +
            d.document_counts.capacity() * sizeof(uint32_t) + d.prefixes.capacity() * sizeof(detail::TermPrefix) +
            (d.document_starts.capacity() + d.position_starts.capacity()) * sizeof(uint64_t) +

@@ -17,17 +17,17 @@ namespace {
 using detail::IndexData;
 using detail::PostingCursor;
 
-// BM25 for each field, weighted and summed.
+// BM25 for each field, weighted and summed, over `documents` documents.
 class Scorer {
  public:
-  explicit Scorer(const IndexData& index) : index_(index) {
+  Scorer(const IndexData& index, double documents) : index_(index), documents_(documents) {
     for (std::size_t f = 0; f < index.fields.size(); ++f) weights_[f] = index.fields[f].weight * (detail::kK1 + 1);
   }
 
-  double Idf(uint32_t term) const {
-    const double n = static_cast<double>(index_.ids.size());
-    const double df = index_.document_counts[term];
-    return std::log(1 + (n - df + 0.5) / (df + 0.5));
+  // `df`: documents holding the term.
+  double Idf(double df) const {
+    df = std::min(df, documents_);
+    return std::log(1 + (documents_ - df + 0.5) / (df + 0.5));
   }
 
   double Score(const PostingCursor& cursor, double idf) const {
@@ -43,6 +43,7 @@ class Scorer {
 
  private:
   const IndexData& index_;
+  double documents_;
   std::array<double, detail::kMaxFields> weights_{};  // weight · (k1 + 1)
 };
 
@@ -87,7 +88,12 @@ bool Holds(Check& check, uint32_t document, std::size_t field_count, std::vector
 }  // namespace
 
 Page Index::Search(std::string_view text, std::size_t offset, std::size_t limit) const {
+  return Search(text, offset, limit, Scope{});
+}
+
+Page Index::Search(std::string_view text, std::size_t offset, std::size_t limit, const Scope& scope) const {
   const IndexData& index = *data_;
+  const IndexData* beside = scope.beside != nullptr ? scope.beside->data_.get() : nullptr;
   Page page;
   detail::Stemmer stemmer;
   detail::Query query = detail::ParseQuery(text, stemmer);
@@ -95,6 +101,7 @@ Page Index::Search(std::string_view text, std::size_t offset, std::size_t limit)
   if (query.status != QueryStatus::kWords) return page;
 
   std::vector<uint32_t> required;
+  std::vector<uint32_t> beside_counts;  // per required term: documents of the other index holding it
   std::vector<Check> checks;
   for (const detail::Clause& clause : query.clauses) {
     Check check;
@@ -108,7 +115,11 @@ Page Index::Search(std::string_view text, std::size_t offset, std::size_t limit)
       }
       check.cursors.push_back(index.Cursor(*term));
       check.offsets.push_back(word.offset);
-      if (!clause.excluded && std::ranges::find(required, *term) == required.end()) required.push_back(*term);
+      if (!clause.excluded && std::ranges::find(required, *term) == required.end()) {
+        required.push_back(*term);
+        std::optional<uint32_t> other = beside != nullptr ? beside->dictionary.Find(word.key) : std::nullopt;
+        beside_counts.push_back(other ? beside->document_counts[*other] : 0);
+      }
     }
     // A required word the index lacks matches nothing; an excluded one
     // leaves nothing out.
@@ -117,14 +128,22 @@ Page Index::Search(std::string_view text, std::size_t offset, std::size_t limit)
   }
   page.marks = required;
 
+  // Documents holding a term, in both indexes (page.marks keeps the order
+  // of beside_counts).
+  auto df = [&](uint32_t term) {
+    const auto at = static_cast<std::size_t>(std::ranges::find(page.marks, term) - page.marks.begin());
+    return static_cast<double>(index.document_counts[term]) + beside_counts[at];
+  };
   // The rarest term gives the candidates; each further term keeps those it holds.
   std::ranges::sort(required, {}, [&](uint32_t term) { return index.document_counts[term]; });
-  const Scorer scorer(index);
+  double documents = static_cast<double>(index.ids.size()) - static_cast<double>(scope.hidden.size());
+  if (beside != nullptr) documents += static_cast<double>(beside->ids.size()) - static_cast<double>(scope.beside_hidden);
+  const Scorer scorer(index, std::max(documents, 1.0));
   std::vector<uint32_t> candidates;
   std::vector<double> scores;
   {
     PostingCursor cursor = index.Cursor(required[0]);
-    const double idf = scorer.Idf(required[0]);
+    const double idf = scorer.Idf(df(required[0]));
     while (cursor.Next()) {
       candidates.push_back(cursor.document());
       scores.push_back(scorer.Score(cursor, idf));
@@ -132,7 +151,7 @@ Page Index::Search(std::string_view text, std::size_t offset, std::size_t limit)
   }
   for (std::size_t t = 1; t < required.size() && !candidates.empty(); ++t) {
     PostingCursor cursor = index.Cursor(required[t]);
-    const double idf = scorer.Idf(required[t]);
+    const double idf = scorer.Idf(df(required[t]));
     std::size_t kept = 0;
     for (std::size_t c = 0; c < candidates.size(); ++c) {
       if (!cursor.SkipTo(candidates[c])) break;
@@ -147,8 +166,9 @@ Page Index::Search(std::string_view text, std::size_t offset, std::size_t limit)
   std::vector<uint32_t> starts;
   std::size_t kept = 0;
   for (std::size_t c = 0; c < candidates.size(); ++c) {
-    bool keep = true;
+    bool keep = scope.hidden.empty() || !std::ranges::binary_search(scope.hidden, index.ids[candidates[c]]);
     for (Check& check : checks) {
+      if (!keep) break;
       if (Holds(check, candidates[c], index.fields.size(), starts) == check.excluded) {
         keep = false;
         break;

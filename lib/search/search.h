@@ -56,6 +56,18 @@ struct Page {
   std::vector<uint32_t> marks;
 };
 
+class Index;
+
+// How a search of one index takes part in a search of two, an index of the
+// documents that changed searched beside an older one: the documents it
+// leaves out, and the other index, whose documents and terms count in
+// BM25's idf as this one's do, so that the scores of both compare.
+struct Scope {
+  std::span<const int64_t> hidden;  // ids of this index's documents, ascending, each once
+  const Index* beside = nullptr;
+  std::size_t beside_hidden = 0;  // how many documents the other one's search leaves out
+};
+
 // Immutable once built; any number of threads may search it at once. Copies
 // share the same data.
 class Index {
@@ -64,13 +76,18 @@ class Index {
   // number, a document with more texts than fields, an id given twice, or a
   // text of more than 536,870,911 words. `threads` read the texts, the
   // calling thread one of them; the index is the same for any number.
+  // With `averages_from`, the texts' lengths are weighed against that
+  // index's average lengths instead of their own (an index of a few changed
+  // documents, searched beside the one of all the others).
   static errors::Result<Index> Build(std::vector<Field> fields, std::span<const Document> documents,
-                                     unsigned threads = 1);
+                                     unsigned threads = 1, const Index* averages_from = nullptr);
 
   // Documents holding every word and phrase of the query and none of its
   // excluded ones, best first (score, then id); `total` counts them all,
   // `hits` holds at most `limit` of them from `offset` on.
   Page Search(std::string_view query, std::size_t offset = 0, std::size_t limit = 10) const;
+  // The same within `scope`: hidden documents are as if absent.
+  Page Search(std::string_view query, std::size_t offset, std::size_t limit, const Scope& scope) const;
 
   // HTML for a result: about `max_chars` characters of `text` around the
   // part with the most of the page's words, cut at word boundaries with "…"

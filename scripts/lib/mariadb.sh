@@ -1,5 +1,10 @@
 # A private MariaDB server in a folder of its own: data, socket, pid file and
-# log all live under DATADIR, and it listens on 127.0.0.1:PORT only.
+# log all live under DATADIR, its temporary files in DATADIR.tmp beside it,
+# and it listens on 127.0.0.1:PORT only. The temporary files need a folder
+# of their own: a server deletes every "#sql*" file in its tmpdir as it
+# starts (mariadb-install-db's too), so with the shared /tmp each server
+# started on the machine deletes the on-disk temporary tables of statements
+# that other servers are running, and those statements fail.
 # Sourced by scripts/run, scripts/test and scripts/lib/mariadb-ctl.
 
 MARIADB_OS_USER=$(id -un)
@@ -9,11 +14,12 @@ mariadb_initialised() { [ -d "$1/mysql" ]; }
 # mariadb_start DATADIR PORT [OPTION...]: the options are kept in DATADIR,
 # so that a restart through scripts/lib/mariadb-ctl starts the same server.
 mariadb_start() {
-  local dir=$1 port=$2
+  local dir=${1%/} port=$2
+  local tmp=$dir.tmp
   shift 2
-  mkdir -p "$dir"
+  mkdir -p "$dir" "$tmp"
   if ! mariadb_initialised "$dir"; then
-    /usr/bin/mariadb-install-db --no-defaults --user="$MARIADB_OS_USER" --datadir="$dir" \
+    TMPDIR=$tmp /usr/bin/mariadb-install-db --no-defaults --user="$MARIADB_OS_USER" --datadir="$dir" \
       --skip-test-db --skip-name-resolve >"$dir/install.log" 2>&1 ||
       { cat "$dir/install.log" >&2; return 1; }
   fi
@@ -21,9 +27,10 @@ mariadb_start() {
   if [ $# -gt 0 ]; then printf '%s\n' "$@" >"$dir/options"; fi
   local options=()
   [ -f "$dir/options" ] && mapfile -t options <"$dir/options"
-  setsid /usr/sbin/mariadbd --no-defaults --user="$MARIADB_OS_USER" --datadir="$dir" \
+  TMPDIR=$tmp setsid /usr/sbin/mariadbd --no-defaults --user="$MARIADB_OS_USER" --datadir="$dir" \
     --bind-address=127.0.0.1 --port="$port" --socket="$dir/mysqld.sock" \
     --pid-file="$dir/mysqld.pid" --skip-name-resolve --log-error="$dir/error.log" \
+    --tmpdir="$tmp" \
     --character-set-server=utf8mb4 --collation-server=utf8mb4_general_ci "${options[@]}" \
     </dev/null >/dev/null 2>&1 &
   local i

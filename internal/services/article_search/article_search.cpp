@@ -1,9 +1,14 @@
 #include "internal/services/article_search/article_search.h"
 
 #include <cstdint>
-#include <mutex>
+#include <exception>
+#include <functional>
+#include <optional>
+#include <utility>
 
 #include "internal/services/article_search/corpus.h"
+#include "internal/services/article_search/index_keeper.h"
+#include "internal/services/cache/cache.h"
 
 namespace article_search {
 namespace {
@@ -12,56 +17,74 @@ namespace {
 // times the cache has been emptied.
 constexpr std::string_view kGenerationProbe = "search-index-generation";
 
+// Searches run at once on the index; more wait in the keeper's queue.
+constexpr unsigned kSearchThreads = 2;
+
+// The articles as the keeper reads them, on its builder thread: through the
+// change log where the database has one.
+IndexKeeper::Source KeeperSource(const interfaces::ISearchDocumentRepository& documents,
+                                 std::function<uint64_t()> generation) {
+  IndexKeeper::Source source{.generation = std::move(generation),
+                             .read = [&documents] { return documents.GetPublished(context::Background()); },
+                             .position = nullptr,
+                             .changed_after = nullptr};
+  if (documents.ChangeLogAvailable()) {
+    source.position = [&documents] { return documents.GetChangePosition(context::Background()); };
+    source.changed_after = [&documents](int64_t position) {
+      return documents.GetChangedAfter(context::Background(), position);
+    };
+  }
+  return source;
+}
+
 class articleSearch final : public interfaces::ISearch {
  public:
-  articleSearch(const interfaces::ISearchDocumentRepository& documents, const interfaces::ICache& cache)
-      : documents_(documents), cache_(cache) {}
+  articleSearch(const interfaces::ISearchDocumentRepository& documents, const interfaces::ICache& cache,
+                std::size_t result_page_bytes)
+      : cache_(cache),
+        result_pages_(cache::Init(result_page_bytes)),
+        keeper_(KeeperSource(documents, [this] { return Generation(); }), kSearchThreads) {}
 
   errors::Result<interfaces::SearchOutcome> Find(const context::Context& ctx, std::string_view query,
                                                  std::size_t page) const override {
-    auto corpus = Current(ctx);
-    if (!corpus) return errors::Fail(corpus.error());
-    return (*corpus)->Find(query, page);
+    const uint64_t generation = Generation();
+    std::optional<errors::Result<interfaces::SearchOutcome>> outcome;
+    std::exception_ptr failure;
+    ctx.Await([&](context::Wake wake) {
+      keeper_.Submit(generation, [&, wake](const IndexKeeper::CorpusResult& corpus) {
+        try {
+          if (corpus) {
+            outcome.emplace((*corpus)->Find(query, page));
+          } else {
+            outcome.emplace(errors::Fail(corpus.error()));
+          }
+        } catch (...) {
+          failure = std::current_exception();
+        }
+        wake();
+      });
+    });
+    if (failure) std::rethrow_exception(failure);
+    return std::move(*outcome);
   }
 
-  std::size_t IndexedDocuments() const override {
-    std::lock_guard lock(mutex_);
-    return held_ ? held_->Documents() : 0;
-  }
+  std::size_t IndexedDocuments() const override { return keeper_.HeldDocuments(); }
+
+  interfaces::ICache& ResultPages() const override { return *result_pages_; }
+
+  uint64_t Generation() const override { return cache_.Get(kGenerationProbe).generation; }
 
  private:
-  // The index as new as the last emptying of the cache, built now when the
-  // one held is older. Read before the articles are, the generation belongs
-  // to data no older than the change that emptied the cache; an index built
-  // for a newer generation by another search serves this one too.
-  errors::Result<std::shared_ptr<const Corpus>> Current(const context::Context& ctx) const {
-    const uint64_t generation = cache_.Get(kGenerationProbe).generation;
-    std::lock_guard lock(mutex_);
-    if (held_ && held_generation_ >= generation) return held_;
-    held_.reset();  // out of date: its memory goes before the new one is built
-    auto documents = documents_.GetPublished(ctx);
-    if (!documents) return errors::Fail(documents.error());
-    auto corpus = Corpus::Build(*documents);
-    if (!corpus) return errors::Fail(corpus.error());
-    held_ = *corpus;
-    held_generation_ = generation;
-    return held_;
-  }
-
-  const interfaces::ISearchDocumentRepository& documents_;
   const interfaces::ICache& cache_;
-  // One build at a time; searches that find the index out of date wait for
-  // it rather than read the articles again.
-  mutable std::mutex mutex_;
-  mutable std::shared_ptr<const Corpus> held_;
-  mutable uint64_t held_generation_ = 0;
+  std::unique_ptr<interfaces::ICache> result_pages_;
+  mutable IndexKeeper keeper_;  // last: its threads end before what they use
 };
 
 }  // namespace
 
 std::unique_ptr<interfaces::ISearch> Init(const interfaces::ISearchDocumentRepository& documents,
-                                          const interfaces::ICache& cache) {
-  return std::make_unique<articleSearch>(documents, cache);
+                                          const interfaces::ICache& cache, std::size_t result_page_bytes) {
+  return std::make_unique<articleSearch>(documents, cache, result_page_bytes);
 }
 
 }  // namespace article_search

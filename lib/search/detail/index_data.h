@@ -22,6 +22,9 @@ struct TermPrefix {
 struct IndexData {
   std::vector<Field> fields;
   std::vector<int64_t> ids;  // per document
+  // Words per text of each field, on average: what the length norms are
+  // measured against.
+  std::vector<double> averages;
   // What BM25 takes from a text's length: k1 · (1 − b + b · words / the
   // field's average words), at [document * fields.size() + field].
   std::vector<float> length_norms;

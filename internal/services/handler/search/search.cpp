@@ -108,12 +108,20 @@ http::Handler SearchHandler(const interfaces::IApp& app) {
       return RenderUnsearched(ctx, app, request.query.fault);
     }
     const std::string& query = request.query.text;
-    std::string param = query;
+    const interfaces::ISearch& search = app.GetSearchService();
+    // Result pages live in the search's own cache, keyed by the generation
+    // of the articles they show, and are not compressed ahead of time: a
+    // flood of distinct queries costs neither the page cache's room nor the
+    // CPU of compressing pages that are seldom asked for again.
+    std::string param = std::to_string(search.Generation());
+    param += '\n';
+    param += query;
     param += '\n';
     param += std::to_string(request.page);
     PageKey key(kKeyPrefix, param);
-    return RenderCached(ctx, app, key, "search", [&]() -> errors::Result<cache::NewPage> {
-      auto outcome = app.GetSearchService().Find(ctx, query, request.page);
+    auto build = [&]() -> errors::Result<cache::NewPage> {
+      // Not blocking work: the search waits on its own threads.
+      auto outcome = search.Find(ctx, query, request.page);
       if (!outcome) return errors::Fail(outcome.error());
       const int64_t page = static_cast<int64_t>(request.page);
       const int64_t pages = static_cast<int64_t>(
@@ -127,7 +135,9 @@ http::Handler SearchHandler(const interfaces::IApp& app) {
           .Set("previousPage", page > 1 ? std::min(page - 1, pages) : 0)
           .Set("nextPage", page < pages ? page + 1 : 0);
       return data;
-    });
+    };
+    return ServeCached(search.ResultPages(), app.GetClock(), ctx.GetResponse(), key, build,
+                       [&](const dto::PageData& data) { return ctx.Render("search", data, "_layout"); });
   };
 }
 
