@@ -59,10 +59,13 @@ class SearchChangeLogTest : public apptest::AdminBlogTest {
   // reading the counter costs.
   template <class F>
   int64_t RowsScanned(F&& work) {
-    auto counter = [&] {
-      auto value = database_->StatusCounter("Handler_read_rnd_next");
-      EXPECT_TRUE(value.has_value());
-      return value.value_or(0);
+    // The server's own count, of every connection: the test runs alone on
+    // the server (see its CMakeLists.txt).
+    auto counter = [&]() -> int64_t {
+      auto rows = database_->Query("SHOW GLOBAL STATUS LIKE 'Handler_read_rnd_next'");
+      EXPECT_TRUE(rows && rows->size() == 1 && (*rows)[0].size() == 2);
+      if (!rows || rows->size() != 1 || (*rows)[0].size() != 2) return 0;
+      return std::stoll((*rows)[0][1].value_or("0"));
     };
     const int64_t idle_start = counter();
     const int64_t idle = counter() - idle_start;
