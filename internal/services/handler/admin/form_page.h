@@ -1,14 +1,13 @@
 #pragma once
 
 // What the administration's form pages share: decoding and validating a
-// posted form, reading identifiers, storing a change whole, and the one
+// posted form, reading the route's identifier, storing a change whole, and the one
 // protocol of the form pages.
 
 #include <cstdint>
 #include <functional>
 #include <map>
 #include <optional>
-#include <span>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -62,10 +61,6 @@ errors::Result<form::Values> DecodePosted(const http::Context& ctx, T& form, int
 
 // The route's "id" parameter.
 errors::Result<int64_t> RouteID(const http::Context& ctx);
-
-// The posted tag identifiers in posted order, each once; the first text that
-// is not a decimal integer fails.
-errors::Result<std::vector<int64_t>> ParseTagIDs(std::span<const std::string> tags);
 
 // Runs the whole request as one piece of blocking work: its statements, one
 // after another, cost the I/O thread one hand-over.
