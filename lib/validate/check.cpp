@@ -25,6 +25,24 @@ std::size_t CountCodePoints(std::string_view text) {
   return count;
 }
 
+bool Digits(std::string_view text) {
+  for (char c : text)
+    if (c < '0' || c > '9') return false;
+  return true;
+}
+
+// "HH:MM" of a real time of day.
+bool IsClock(std::string_view text) {
+  if (text.size() != 5 || text[2] != ':' || !Digits(text.substr(0, 2)) || !Digits(text.substr(3))) return false;
+  return (text[0] - '0') * 10 + (text[1] - '0') < 24 && text[3] < '6';
+}
+
+// "YYYY-MM-DD" in shape; whether the day exists is the database's to say.
+bool IsDateShaped(std::string_view text) {
+  return text.size() == 10 && text[4] == '-' && text[7] == '-' && Digits(text.substr(0, 4)) &&
+         Digits(text.substr(5, 2)) && Digits(text.substr(8));
+}
+
 bool Required(const FieldValue& value) {
   switch (value.kind) {
     case Kind::kText: return !value.text.empty();
@@ -52,6 +70,8 @@ bool Passes(const Rule& rule, const FieldValue& value) {
     case RuleId::kRequired: return Required(value);
     case RuleId::kMax: return AtMost(value, rule.param);
     case RuleId::kURI: return IsURI(value.text);
+    case RuleId::kClock: return IsClock(value.text);
+    case RuleId::kDate: return IsDateShaped(value.text);
   }
   return false;
 }

@@ -8,6 +8,9 @@
 //   max=N     a text has at most N code points; a number is at most N; a
 //             list has at most N elements
 //   uri       see IsURI (lib/validate/uri.h); texts only
+//   clock     a time of day "HH:MM", 00:00 to 23:59; texts only
+//   date      a date "YYYY-MM-DD" in shape (whether the day exists is not
+//             checked); texts only
 //
 // A record that declares a rule that does not exist, or one that does not
 // apply to its field's type, does not compile.

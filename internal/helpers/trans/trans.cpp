@@ -13,6 +13,7 @@ const std::map<std::string_view, std::string_view> fieldNames = {
     {"Title", "Название"},
     {"Image", "Картинка"},
     {"PublishTime", "Дата публикации"},
+    {"PublishClock", "Время публикации"},
     {"Text", "Текст"},
 };
 

@@ -10,7 +10,7 @@
 
 namespace validate::detail {
 
-enum class RuleId { kRequired, kMax, kURI };
+enum class RuleId { kRequired, kMax, kURI, kClock, kDate };
 
 struct Rule {
   RuleId id;
@@ -35,6 +35,8 @@ constexpr std::optional<Rule> ParseRule(std::string_view text) {
   const std::string_view param = has_param ? text.substr(eq + 1) : std::string_view{};
   if (name == "required" && !has_param) return Rule{RuleId::kRequired, name, param};
   if (name == "uri" && !has_param) return Rule{RuleId::kURI, name, param};
+  if (name == "clock" && !has_param) return Rule{RuleId::kClock, name, param};
+  if (name == "date" && !has_param) return Rule{RuleId::kDate, name, param};
   if (name == "max" && IsLimit(param)) return Rule{RuleId::kMax, name, param};
   return std::nullopt;
 }
@@ -43,6 +45,8 @@ constexpr std::optional<RuleId> RuleNamed(std::string_view name) {
   if (name == "required") return RuleId::kRequired;
   if (name == "max") return RuleId::kMax;
   if (name == "uri") return RuleId::kURI;
+  if (name == "clock") return RuleId::kClock;
+  if (name == "date") return RuleId::kDate;
   return std::nullopt;
 }
 
@@ -50,7 +54,9 @@ constexpr bool RuleFits(RuleId id, Kind kind) {
   switch (id) {
     case RuleId::kRequired: return true;
     case RuleId::kMax: return kind != Kind::kBool;
-    case RuleId::kURI: return kind == Kind::kText;
+    case RuleId::kURI:
+    case RuleId::kClock:
+    case RuleId::kDate: return kind == Kind::kText;
   }
   return false;
 }

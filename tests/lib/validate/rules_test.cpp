@@ -128,6 +128,33 @@ TEST(Validator, ShowsFieldsUnderTheNamesOfItsFunction) {
   EXPECT_EQ(errors[1].shown, "Flag");
 }
 
+struct ShapeCase {
+  std::string rule;
+  std::string text;
+  bool passes;
+};
+void PrintTo(const ShapeCase& c, std::ostream* os) { *os << c.rule << " \"" << c.text << '"'; }
+
+class ShapeRules : public testing::TestWithParam<ShapeCase> {};
+
+TEST_P(ShapeRules, AdmitOnlyTheirShape) {
+  const validate::detail::FieldValue value{.kind = validate::Kind::kText, .text = GetParam().text};
+  EXPECT_EQ(!validate::detail::CheckValue(GetParam().rule, value).has_value(), GetParam().passes);
+}
+
+INSTANTIATE_TEST_SUITE_P(Validator, ShapeRules,
+                         testing::Values(ShapeCase{"clock", "00:00", true}, ShapeCase{"clock", "23:59", true},
+                                         ShapeCase{"clock", "09:05", true}, ShapeCase{"clock", "24:00", false},
+                                         ShapeCase{"clock", "12:60", false}, ShapeCase{"clock", "9:05", false},
+                                         ShapeCase{"clock", "09-05", false}, ShapeCase{"clock", "09:05:00", false},
+                                         ShapeCase{"clock", "0a:05", false}, ShapeCase{"clock", "", false},
+                                         ShapeCase{"date", "2031-03-01", true},
+                                         // Only the shape: the database refuses a day that does not exist.
+                                         ShapeCase{"date", "2031-02-31", true}, ShapeCase{"date", "2031-3-01", false},
+                                         ShapeCase{"date", "2031/03/01", false}, ShapeCase{"date", "20310301", false},
+                                         ShapeCase{"date", "2031-03-01 09:00", false},
+                                         ShapeCase{"date", "2031-0x-01", false}, ShapeCase{"date", "", false}));
+
 struct MisdeclaredCase {
   std::string rules;
   validate::Kind kind;
@@ -156,6 +183,8 @@ INSTANTIATE_TEST_SUITE_P(Validator, MisdeclaredRules,
                                          MisdeclaredCase{"required,", validate::Kind::kText},
                                          MisdeclaredCase{"required, max=3", validate::Kind::kText},
                                          MisdeclaredCase{"uri", validate::Kind::kInt},
+                                         MisdeclaredCase{"clock", validate::Kind::kList},
+                                         MisdeclaredCase{"date=1", validate::Kind::kText},
                                          MisdeclaredCase{"max=1", validate::Kind::kBool}));
 
 }  // namespace

@@ -1,0 +1,41 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "internal/models/article_form.h"
+#include "lib/record/fields.h"
+
+namespace article_edit {
+
+// An article as the form holds it: its own fields, the text's format, and
+// when it is published. The format and the moment are read only when their
+// optional table is there.
+struct ArticleDraft {
+  models::ArticleForm form;
+  bool markdown = false;   // form.Text is Markdown source
+  bool scheduled = false;  // stored unpublished, published at form.PublishTime + clock
+  std::string clock;       // "HH:MM"
+  std::vector<int64_t> tag_ids;  // the posted tags, each once, in posted order
+  std::string html;              // the text's HTML as stored, rendered once
+};
+
+// The publication moment of a scheduled draft, checked by its rules; its
+// errors are keyed like the form's ("ArticleForm.PublishClock").
+struct ScheduledMoment {
+  std::string PublishTime;   // "YYYY-MM-DD"
+  std::string PublishClock;  // "HH:MM"
+};
+
+}  // namespace article_edit
+
+template <>
+struct record::Fields<article_edit::ScheduledMoment> {
+  using F = article_edit::ScheduledMoment;
+  static constexpr std::string_view name = "ArticleForm";
+  static constexpr auto table = record::FieldTable{
+      record::Field{"PublishTime", &F::PublishTime, record::kNotPosted, "date"},
+      record::Field{"PublishClock", &F::PublishClock, record::kNotPosted, "clock"},
+  };
+};

@@ -1,0 +1,245 @@
+#include "internal/services/article_edit/article_editor.h"
+
+#include <chrono>
+#include <optional>
+#include <unordered_set>
+#include <utility>
+
+#include "internal/helpers/datetime/datetime.h"
+#include "internal/helpers/html/tag_balance.h"
+#include "internal/mapper/article/article_form_mapping.h"
+#include "internal/services/article_edit/posted_tags.h"
+#include "internal/services/change/change.h"
+#include "lib/form/form.h"
+#include "lib/markdown/markdown.h"
+#include "lib/sql/db.h"
+
+namespace article_edit {
+namespace {
+
+constexpr std::string_view kMarkdown = "markdown";
+
+std::string Moment(const ArticleDraft& draft) { return draft.form.PublishTime + " " + draft.clock + ":00"; }
+
+struct TagChanges {
+  std::vector<int64_t> add;     // posted, not linked yet: in posted order
+  std::vector<int64_t> remove;  // linked, not posted any more: in stored order
+};
+
+TagChanges Differences(const std::vector<models::Tag>& old_tags, const std::vector<int64_t>& posted,
+                       const std::map<int64_t, bool>& active) {
+  TagChanges changes;
+  std::unordered_set<int64_t> linked;
+  for (const models::Tag& tag : old_tags) {
+    linked.insert(tag.ID);
+    if (!active.contains(tag.ID)) changes.remove.push_back(tag.ID);
+  }
+  for (int64_t id : posted) {
+    if (!linked.contains(id)) changes.add.push_back(id);
+  }
+  return changes;
+}
+
+// The publication time a preview shows for a posted date: the date at
+// midnight, or today while the field holds no date yet.
+std::string ShownPublishTime(const std::string& posted, std::time_t now) {
+  if (helpers::ParseDateTime(posted)) return posted;
+  if (std::string midnight = posted + " 00:00:00"; helpers::ParseDateTime(midnight)) return midnight;
+  auto today = std::chrono::floor<std::chrono::days>(std::chrono::system_clock::from_time_t(now));
+  return helpers::FormatDateForm(std::chrono::time_point_cast<std::chrono::seconds>(today)) + " 00:00:00";
+}
+
+}  // namespace
+
+ArticleEditor::ArticleEditor(const interfaces::IApp& app)
+    : app_(app),
+      articles_(app.GetArticleRepository()),
+      tags_(app.GetTagRepository()),
+      links_(app.GetArticleTagRepository()),
+      sources_(app.GetArticleSourceRepository()),
+      schedules_(app.GetArticleScheduleRepository()),
+      tables_{.sources = sources_.Available(), .schedules = schedules_.Available()} {}
+
+errors::Result<ArticleDraft> ArticleEditor::ReadPosted(const form::Values& posted, int64_t id) const {
+  ArticleDraft draft;
+  if (auto decoded = form::Decode(posted, draft.form); !decoded) return errors::Fail(decoded.error());
+  // The address, not the body, decides which article a post changes.
+  draft.form.ID = id;
+  auto ids = ParseTagIDs(draft.form.Tags);
+  if (!ids) return errors::Fail(ids.error());
+  draft.tag_ids = std::move(*ids);
+  for (int64_t tag : draft.tag_ids) draft.form.ActiveTags[tag] = true;
+  if (tables_.sources) draft.markdown = form::First(posted, "format") == kMarkdown;
+  if (tables_.schedules) {
+    draft.scheduled = form::First(posted, "publish_mode") == "schedule";
+    draft.clock = std::string(form::First(posted, "publish_clock").value_or(""));
+  }
+  draft.html = draft.markdown ? markdown::ToHtml(draft.form.Text) : draft.form.Text;
+  return draft;
+}
+
+validate::ValidationErrors ArticleEditor::Check(const validate::Validator& validator, const ArticleDraft& draft) const {
+  validate::ValidationErrors failed;
+  // The moment's first: where both fail on one field ("PublishTime"), the
+  // form's own rule, which comes later, is the one shown.
+  if (draft.scheduled) failed = validator.Struct(ScheduledMoment{draft.form.PublishTime, draft.clock});
+  validate::ValidationErrors own = validator.Struct(draft.form);
+  failed.insert(failed.end(), own.begin(), own.end());
+  return failed;
+}
+
+bool ArticleEditor::URLTaken(const context::Context& ctx, const ArticleDraft& draft) const {
+  auto owner = articles_.GetByURL(ctx, draft.form.URL);
+  return owner && (draft.form.ID == 0 || owner->ID != draft.form.ID);
+}
+
+errors::Result<Saved> ArticleEditor::Save(const context::Context& ctx, const ArticleDraft& draft) const {
+  Saved saved{.url_taken = false, .id = draft.form.ID};
+  models::Article written;
+  auto change = [&](const context::Context& tx) -> errors::Result<bool> {
+    if ((saved.url_taken = URLTaken(tx, draft))) return false;
+    auto stored = draft.form.ID == 0 ? Add(tx, draft, saved.id) : Update(tx, draft, written);
+    if (!stored) return errors::Fail(stored.error());
+    return true;
+  };
+  // Under the lock, a new article is the one with its URL; an edited one
+  // holds what was written.
+  auto landed = [&](const context::Context& tx) -> errors::Result<bool> {
+    if (draft.form.ID != 0) return Holds(tx, written, draft.tag_ids);
+    auto found = articles_.GetByURL(tx, draft.form.URL);
+    if (!found) return found.error() == sql::ErrNoRows ? errors::Result<bool>(false) : errors::Fail(found.error());
+    saved.id = found->ID;
+    return true;
+  };
+  auto stored = change::Store(app_, ctx, change, landed);
+  if (!stored) return errors::Fail(stored.error());
+  return saved;
+}
+
+errors::Result<> ArticleEditor::Add(const context::Context& tx, const ArticleDraft& draft, int64_t& id) const {
+  auto added = articles_.Add(tx, ToStore(draft));
+  if (!added) return errors::Fail(added.error());
+  id = *added;
+  if (!draft.tag_ids.empty()) {
+    if (auto linked = links_.Add(tx, id, draft.tag_ids); !linked) return linked;
+  }
+  return SaveExtras(tx, id, draft, true);
+}
+
+// The article row, then its links as the change finds them: what is added
+// and removed is decided under the lock, so concurrent saves never link a
+// tag twice. A posted date that is the stored day keeps the stored time.
+errors::Result<> ArticleEditor::Update(const context::Context& tx, const ArticleDraft& draft,
+                                       models::Article& written) const {
+  const models::ArticleForm& form = draft.form;
+  auto stored = articles_.GetByID(tx, form.ID);
+  if (!stored) return errors::Fail(stored.error());
+  auto old_tags = tags_.GetByArticleID(tx, form.ID);
+  if (!old_tags) return errors::Fail(old_tags.error());
+  models::Article article = ToStore(draft);
+  if (!draft.scheduled) article.PublishTime = helpers::KeepTimeOfDay(form.PublishTime, stored->PublishTime);
+  if (auto updated = articles_.Update(tx, article); !updated) return updated;
+  written = article;
+  TagChanges changes = Differences(*old_tags, draft.tag_ids, form.ActiveTags);
+  if (!changes.add.empty()) {
+    if (auto added = links_.Add(tx, form.ID, changes.add); !added) return added;
+  }
+  if (!changes.remove.empty()) {
+    if (auto removed = links_.Delete(tx, form.ID, changes.remove); !removed) return removed;
+  }
+  return SaveExtras(tx, form.ID, draft, false);
+}
+
+// Whether the article holds `written` and exactly the tags `tag_ids`.
+errors::Result<bool> ArticleEditor::Holds(const context::Context& tx, const models::Article& written,
+                                          const std::vector<int64_t>& tag_ids) const {
+  auto stored = articles_.GetByID(tx, written.ID);
+  if (!stored) return errors::Fail(stored.error());
+  auto tags = tags_.GetByArticleID(tx, written.ID);
+  if (!tags) return errors::Fail(tags.error());
+  // A date alone is stored as its midnight.
+  const bool same_time = stored->PublishTime.starts_with(written.PublishTime);
+  stored->PublishTime = written.PublishTime;
+  std::unordered_set<int64_t> linked, posted(tag_ids.begin(), tag_ids.end());
+  for (const models::Tag& tag : *tags) linked.insert(tag.ID);
+  return same_time && *stored == written && linked == posted;
+}
+
+// The source and the schedule; `is_new`: nothing is stored yet, so nothing
+// is forgotten.
+errors::Result<> ArticleEditor::SaveExtras(const context::Context& tx, int64_t id, const ArticleDraft& draft,
+                                           bool is_new) const {
+  if (draft.markdown || (!is_new && tables_.sources)) {
+    std::optional<interfaces::ArticleSource> source;
+    if (draft.markdown) source = interfaces::ArticleSource{std::string(kMarkdown), draft.form.Text};
+    if (auto stored = sources_.Set(tx, id, source); !stored) return stored;
+  }
+  if (draft.scheduled || (!is_new && tables_.schedules)) {
+    std::optional<std::string> at;
+    if (draft.scheduled) at = Moment(draft);
+    if (auto stored = schedules_.Set(tx, id, at); !stored) return stored;
+  }
+  return {};
+}
+
+errors::Result<ArticleDraft> ArticleEditor::Load(const context::Context& ctx, int64_t id) const {
+  auto article = articles_.GetByID(ctx, id);
+  if (!article) return errors::Fail(article.error());
+  auto tags = tags_.GetByArticleID(ctx, id);
+  if (!tags) return errors::Fail(tags.error());
+  auto form = mapper::ConvertArticleModelToForm(std::move(*article), *tags);
+  if (!form) return errors::Fail(form.error());
+  ArticleDraft draft;
+  draft.form = std::move(*form);
+  draft.html = draft.form.Text;
+  auto source = sources_.GetByArticleID(ctx, id);
+  if (!source) return errors::Fail(source.error());
+  if (*source && (*source)->format == kMarkdown) {
+    draft.markdown = true;
+    draft.form.Text = std::move((*source)->source);
+  }
+  auto at = schedules_.GetByArticleID(ctx, id);
+  if (!at) return errors::Fail(at.error());
+  if (*at && at->value().size() >= 16) {
+    draft.scheduled = true;
+    draft.clock = at->value().substr(11, 5);
+  }
+  return draft;
+}
+
+errors::Result<> ArticleEditor::Exists(const context::Context& ctx, int64_t id) const {
+  if (auto stored = articles_.GetByID(ctx, id); !stored) return errors::Fail(stored.error());
+  return {};
+}
+
+models::Article ArticleEditor::ToStore(const ArticleDraft& draft) const {
+  models::Article article = mapper::ConvertArticleFormToModel(draft.form);
+  if (draft.markdown) article.Text = draft.html;
+  if (draft.scheduled) {
+    article.IsActive = false;
+    article.PublishTime = Moment(draft);
+  }
+  return article;
+}
+
+errors::Result<ArticleEditor::Preview> ArticleEditor::PreviewOf(const context::Context& ctx, const ArticleDraft& draft,
+                                                                std::time_t now) const {
+  Preview preview;
+  preview.article = ToStore(draft);
+  preview.article.PublishTime = ShownPublishTime(preview.article.PublishTime, now);
+  if (draft.tag_ids.empty()) return preview;
+  auto all = tags_.GetAll(ctx);
+  if (!all) return errors::Fail(all.error());
+  // In the order of the tag list.
+  const std::unordered_set<int64_t> wanted(draft.tag_ids.begin(), draft.tag_ids.end());
+  for (models::Tag& tag : *all) {
+    if (wanted.contains(tag.ID)) preview.tags.push_back(std::move(tag));
+  }
+  return preview;
+}
+
+std::vector<std::string> ArticleEditor::TagWarnings(const ArticleDraft& draft) const {
+  return helpers::TagBalanceMessages(draft.html);
+}
+
+}  // namespace article_edit
