@@ -1,7 +1,6 @@
 #include "internal/services/handler/admin/form_page.h"
 
 #include "lib/strings/int64.h"
-#include "lib/strings/utf8.h"
 
 namespace handler::admin {
 
