@@ -286,3 +286,65 @@ TEST_F(AdminChangesTest, SavesCutByKilledConnectionsAreWholeOrNothing) {
 }
 
 }  // namespace
+
+// The test database stopped for the life of the object, started again after
+// ($TEST_DB_CTL of scripts/test; the suite runs database tests one at a time).
+class StoppedDatabase {
+ public:
+  StoppedDatabase() { Run("stop"); }
+  ~StoppedDatabase() { Run("start"); }
+  StoppedDatabase(const StoppedDatabase&) = delete;
+  StoppedDatabase& operator=(const StoppedDatabase&) = delete;
+
+ private:
+  static void Run(const char* command) {
+    const char* ctl = std::getenv("TEST_DB_CTL");
+    const char* datadir = std::getenv("TEST_DB_DATADIR");
+    ASSERT_TRUE(ctl && datadir) << "TEST_DB_CTL and TEST_DB_DATADIR are set by scripts/test";
+    const std::string line = std::string("'") + ctl + "' " + command + " '" + datadir + "'";
+    ASSERT_EQ(std::system(line.c_str()), 0) << line;
+  }
+};
+
+// A failure inside the administration answers with its own page: in the
+// administration's layout, saying what went wrong, that the typed text is
+// kept in the browser, and leading back to try again. The public pages keep
+// their own failure page.
+TEST_F(AdminChangesTest, FailuresInTheAdministrationKeepItsLayout) {
+  auto expect_admin_failure = [](const testnet::Response& page, const std::string& retry) {
+    EXPECT_EQ(page.status, 500);
+    EXPECT_TRUE(Has(page, "aria-label=\"Разделы управления\"")) << page.body.substr(0, 400);
+    EXPECT_TRUE(Has(page, "Внутренняя ошибка сервера"));
+    EXPECT_TRUE(Has(page, "база данных недоступна или занята другим сохранением"));
+    EXPECT_TRUE(Has(page, "сохранён в этом браузере"));
+    EXPECT_TRUE(Has(page, "<a class=\"button\" href=\"" + retry + "\">Попробовать снова</a>")) << page.body;
+    EXPECT_FALSE(Has(page, "идем исправлять"));
+    EXPECT_FALSE(Has(page, "На главную"));
+  };
+
+  // Another writer holds the change lock past the blog's wait for it.
+  ASSERT_TRUE(database_->Scalar("SELECT GET_LOCK('blog-admin-change', 0)").has_value());
+  const std::string before = Stored();
+  expect_admin_failure(AdminPost("/admin/tag/add", {{"tag", "Rust"}, {"url", "rust"}}), "/admin/tag/add");
+  EXPECT_TRUE(database_->Scalar("SELECT RELEASE_LOCK('blog-admin-change')").has_value());
+  EXPECT_EQ(Stored(), before);
+
+  {
+    StoppedDatabase stopped;
+    SCOPED_TRACE("the database is down");
+    // After a post the way back is the form's own page, where the kept text
+    // is offered; a read is tried again as it was asked, query and all.
+    expect_admin_failure(AdminPost("/admin/article/edit/1", ArticleFields("first", "Правленая", {1})),
+                         "/admin/article/edit/1");
+    expect_admin_failure(AdminGet("/Admin/tag/edit/2?from=list"), "/Admin/tag/edit/2?from=list");
+    expect_admin_failure(AdminGet("/admin"), "/admin");
+
+    testnet::Response front = Page("/tag/go");
+    EXPECT_EQ(front.status, 500);
+    EXPECT_TRUE(Has(front, "Внутренняя ошибка сервера, идем исправлять..."));
+    EXPECT_TRUE(Has(front, "На главную"));
+    EXPECT_FALSE(Has(front, "Разделы управления"));
+  }
+  testnet::Response back = AdminGet("/admin");
+  EXPECT_EQ(back.status, 200);
+}

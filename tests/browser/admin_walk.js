@@ -193,7 +193,16 @@ runWalk(async () => {
     database("start");
   }
   check(failed.status() === 500, "the post fails while the database is down (" + failed.status() + ")");
-  await page.goto(editUrl);
+  // The failure page is the administration's own: its navigation, what went
+  // wrong, that the text is kept, and the way back to the form.
+  check(await page.isVisible("nav.admin-nav"), "the failure page keeps the administration's navigation");
+  check((await text()).includes("база данных недоступна"), "the failure page says the database failed");
+  check((await text()).includes("сохранён в этом браузере"), "the failure page says the typed text is kept");
+  check(!(await text()).includes("идем исправлять"), "the failure page is not the public one");
+  await noSeriousAxe("on the failure page");
+  await shoot("failure-page");
+  await Promise.all([page.waitForNavigation(), page.click("a:has-text('Попробовать снова')")]);
+  check(page.url() === editUrl, "trying again opens the edit form");
   const typedTo = Date.now();
   const offered = await noticeText();
   check(offered !== null && draftNotices(typedFrom, typedTo).includes(offered),

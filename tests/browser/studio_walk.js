@@ -8,7 +8,8 @@
 "use strict";
 const fs = require("fs");
 const path = require("path");
-const { launchChromium, requireEnv, axeFindings, runWalk, authorContext, shootWholePage } = require("./walk_support");
+const { launchChromium, requireEnv, axeFindings, axeAdminPages, runWalk, authorContext, shootWholePage } =
+  require("./walk_support");
 
 const base = requireEnv("BLOG_URL");
 const out = requireEnv("OUT_DIR");
@@ -213,6 +214,14 @@ runWalk(async () => {
   check(image.w === "800" && image.h === "400", "the picture carries its own size");
   check(await page.locator("pre.code[data-lang=Go] span").count() >= 5, "the public page highlights the Go block");
   await shoot("article-published");
+
+  // Every administration page, now that each list holds something: a
+  // picture, a Markdown article with its schedule, tags.
+  const { pages: swept, findings } = await axeAdminPages(page, base, widths);
+  console.log("axe swept: " + swept.join(" "));
+  for (const finding of findings) console.log("axe: " + finding);
+  check(findings.length === 0, `axe finds nothing serious on any administration page at ${widths.join(" and ")} px ` +
+                               `(${findings.length} findings)`);
 
   await browser.close();
   console.log(`walk done: ${step} steps, screenshots in ${out}`);

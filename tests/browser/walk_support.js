@@ -36,8 +36,9 @@ function requireEnv(name) {
   return value;
 }
 
-// The serious and critical findings of axe on the page as it is now.
-async function axeFindings(page) {
+// The serious and critical findings of axe on the page as it is now; `rules`
+// turns on rules axe leaves off by default ({ "target-size": { enabled: true } }).
+async function axeFindings(page, rules = {}) {
   let axeScript;
   try {
     axeScript = require.resolve("axe-core/axe.min.js");
@@ -47,7 +48,7 @@ async function axeFindings(page) {
   // Evaluated from here rather than added as a script element, which a
   // page whose policy runs no script of its own (the preview) refuses.
   await page.evaluate(fs.readFileSync(axeScript, "utf8"));
-  const result = await page.evaluate(() => axe.run(document));
+  const result = await page.evaluate((rules) => axe.run(document, { rules }), rules);
   return result.violations
     .filter((v) => v.impact === "serious" || v.impact === "critical")
     .map((v) => `${v.impact} ${v.id}: ${v.help} (${v.nodes.map((n) => n.target.join(" ")).join(", ")})`);
@@ -109,4 +110,42 @@ async function shootWholePage(page, widths, fileOf, settle = 0) {
   await page.setViewportSize({ width: 1280, height: 900 });
 }
 
-module.exports = { launchChromium, requireEnv, axeFindings, Problems, runWalk, authorContext, shootWholePage };
+// Every page of the administration that a GET opens, found from its lists:
+// the first article, tag and picture stand for the rest.
+async function adminPages(page, base) {
+  const pages = ["/admin", "/admin/article/add", "/admin/tag", "/admin/tag/add", "/admin/media", "/admin/metrics"];
+  const firstLink = async (list, selector) => {
+    await page.goto(base + list);
+    const link = await page.$(selector);
+    return link ? new URL(await link.getAttribute("href"), base).pathname : null;
+  };
+  const found = [
+    await firstLink("/admin", "a[href^='/admin/article/edit/']"),
+    await firstLink("/admin", "a[href^='/admin/article/preview/']"),
+    await firstLink("/admin/tag", "a[href^='/admin/tag/edit/']"),
+    await firstLink("/admin/tag", "a[href^='/admin/tag/delete/']"),
+    await firstLink("/admin/media", "a[href^='/admin/media/delete/']"),
+  ];
+  return pages.concat(found.filter((p) => p !== null));
+}
+
+// axe over every administration page at each of `widths`, touch targets
+// included: the pages, and one line per finding, "PATH at WIDTH px: finding".
+async function axeAdminPages(page, base, widths) {
+  const lines = [];
+  const pages = await adminPages(page, base);
+  for (const address of pages) {
+    await page.goto(base + address);
+    for (const width of widths) {
+      await page.setViewportSize({ width, height: width > 600 ? 900 : 800 });
+      for (const finding of await axeFindings(page, { "target-size": { enabled: true } })) {
+        lines.push(`${address} at ${width} px: ${finding}`);
+      }
+    }
+  }
+  await page.setViewportSize({ width: 1280, height: 900 });
+  return { pages, findings: lines };
+}
+
+module.exports = { launchChromium, requireEnv, axeFindings, axeAdminPages, Problems, runWalk, authorContext,
+                   shootWholePage };
