@@ -25,7 +25,7 @@ class ISearchDocumentRepository {
   // Every published article with its tags, newest first, in one statement.
   virtual errors::Result<std::vector<models::SearchDocument>> GetPublished(const context::Context& ctx) const = 0;
 
-  // Whether the change log (sql/search_change.sql) is there; without it the
+  // Whether the change log (sql/triggers/search_change.sql) is there; without it the
   // two operations below give nothing.
   virtual bool ChangeLogAvailable() const = 0;
   // The change log's last position: read before GetPublished, the changes

@@ -77,6 +77,7 @@ TEST_F(LifecycleTest, ListensOnlyOnTheConfiguredAddress) {
 TEST_F(LifecycleTest, AValueWithASecondEqualsSignIsTakenUpToItWithAWarning) {
   extra_config_ = {"ADMIN_USER=author", "ADMIN_PASSWORD=Secret=Pass"};
   StartApp();
+  ASSERT_TRUE(app_->StderrShows(" listening on ")) << app_->Stderr();  // the log's writer comes a moment later
   const std::vector<std::string> lines = Lines(app_->Stderr());
   ASSERT_EQ(lines.size(), 2u) << app_->Stderr();
   EXPECT_TRUE(lines[0].ends_with(" configuration: the line of ADMIN_PASSWORD holds a second \"=\": its value is "

@@ -1,4 +1,4 @@
-// The search over the change log (sql/search_change.sql) against the demo
+// The search over the change log (sql/triggers/search_change.sql) against the demo
 // content and 300 more articles: after each kind of change the next search
 // shows it, and reads only what the change touched, never every article
 // again (neither as a statement nor as rows the database reads).
@@ -51,7 +51,7 @@ class SearchChangeLogTest : public apptest::AdminBlogTest {
                                 "SELECT CONCAT('filler-', seq), '2019-01-01', CONCAT('Заполнитель ', seq), "
                                 "'<p>Текст заполнителя.</p>', 1 FROM seq_1_to_300")
                     .has_value());
-    ASSERT_TRUE(database_->Exec(RepoFile("sql/search_change.sql")).has_value());
+    ASSERT_TRUE(database_->Exec(RepoFile("sql/triggers/search_change.sql")).has_value());
     StartApp();
   }
 

@@ -100,7 +100,9 @@ TEST_F(MigrateTest, AppliesEachAdditiveScriptOnceWhileTheBlogServes) {
   EXPECT_EQ(first.out.find("schema.sql"), std::string::npos) << first.out;
   EXPECT_EQ(first.out.find("demo.sql"), std::string::npos) << first.out;
   EXPECT_EQ(Recorded(), Lines(kAdditive));
-  for (const char* table : {"article_schedule", "article_source", "cache_generation"}) EXPECT_TRUE(HasTable(table));
+  for (const char* table : {"article_schedule", "article_source", "cache_generation"}) {
+    EXPECT_TRUE(HasTable(table)) << table;
+  }
   EXPECT_EQ(again.status, 0) << again.err;
   EXPECT_EQ(again.out.find("applying"), std::string::npos) << again.out;
   EXPECT_NE(again.out.find("up to date"), std::string::npos) << again.out;
