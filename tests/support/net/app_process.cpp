@@ -140,7 +140,9 @@ bool AppProcess::WaitListening(uint16_t port, int timeout_ms) {
   auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
   while (std::chrono::steady_clock::now() < deadline) {
     if (!Running()) return false;
-    if (CanConnect(port)) return true;
+    // The start line goes through the log's writer thread, a moment after
+    // the port opens: tests that read the log find it there.
+    if (CanConnect(port) && Stderr().find(" listening on ") != std::string::npos) return true;
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
   }
   return false;
