@@ -288,7 +288,8 @@ TEST_F(AdminChangesTest, SavesCutByKilledConnectionsAreWholeOrNothing) {
 }  // namespace
 
 // The test database stopped for the life of the object, started again after
-// ($TEST_DB_CTL of scripts/test; the suite runs database tests one at a time).
+// ($TEST_DB_CTL of scripts/test; the test takes every slot of the server, see
+// its CMakeLists.txt).
 class StoppedDatabase {
  public:
   StoppedDatabase() { Run("stop"); }
