@@ -8,6 +8,21 @@
 
 namespace dto {
 
+// The variants an uploaded picture is offered in, as `srcset` values
+// ("/media/HASH-480.avif 480w, /media/HASH-960.avif 960w"), and its widest
+// variant in its own format when that is the 1600 one (for feeds and
+// share cards); all empty for a picture without variants.
+struct PictureSources {
+  std::string Avif;
+  std::string Webp;
+  std::string Own;
+  std::string Share;
+  int64_t Width = 0;  // of the widest variant: the picture's shape, upright
+  int64_t Height = 0;
+
+  friend bool operator==(const PictureSources&, const PictureSources&) = default;
+};
+
 // One article as its own page and the administrative list show it.
 struct ArticleDTO {
   int64_t ID = 0;
@@ -27,6 +42,9 @@ struct ArticleDTO {
   int64_t ImageHeight{};
   std::vector<TagDTO> Tags{};  // by name
   int64_t ReadingMinutes{};    // 0 when not counted (nothing is shown)
+  // For an uploaded picture with variants, the whole <picture> that offers
+  // them (printed as it is); empty for any other picture.
+  std::string ImagePicture{};
 
   friend bool operator==(const ArticleDTO&, const ArticleDTO&) = default;
 };
@@ -44,6 +62,7 @@ struct ArticlePreviewDTO {
   int64_t ImageHeight{};
   std::vector<TagDTO> Tags{};  // as in ArticleDTO
   int64_t ReadingMinutes{};
+  std::string ImagePicture{};  // as in ArticleDTO, for a card
 
   friend bool operator==(const ArticlePreviewDTO&, const ArticlePreviewDTO&) = default;
 };

@@ -26,6 +26,7 @@ struct record::Fields<dto::ArticleDTO> {
       record::Field{"ImageHeight", &dto::ArticleDTO::ImageHeight},
       record::Field{"Tags", &dto::ArticleDTO::Tags},
       record::Field{"ReadingMinutes", &dto::ArticleDTO::ReadingMinutes},
+      record::Field{"ImagePicture", &dto::ArticleDTO::ImagePicture},
   };
 };
 
@@ -43,6 +44,7 @@ struct record::Fields<dto::ArticlePreviewDTO> {
       record::Field{"ImageHeight", &dto::ArticlePreviewDTO::ImageHeight},
       record::Field{"Tags", &dto::ArticlePreviewDTO::Tags},
       record::Field{"ReadingMinutes", &dto::ArticlePreviewDTO::ReadingMinutes},
+      record::Field{"ImagePicture", &dto::ArticlePreviewDTO::ImagePicture},
   };
 };
 

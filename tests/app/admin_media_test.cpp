@@ -1,8 +1,8 @@
 // The administration's pictures over HTTP: uploads of every accepted format
 // served back by the static files, refusals with their messages and nothing
 // stored, one file per content, deletion after a confirmation, the password
-// and the cross-site guard, the picker's JSON, and the uploaded pictures'
-// own sizes on the public pages.
+// and the cross-site guard, the picker's JSON, and how the public pages show
+// the uploaded pictures: their own sizes, and their variants.
 #include <gtest/gtest.h>
 
 #include <sys/mount.h>
@@ -503,6 +503,8 @@ TEST_F(AdminMediaTest, PublicPagesCarryTheUploadedPicturesSize) {
   ASSERT_TRUE(Has(Page("/"), usual_card)) << "before the upload the picture is not one of ours";
 
   ASSERT_EQ(PostFiles({{"photo.jpg", jpeg}}).status, 302);
+  // Without its variants an uploaded picture is shown as it always was.
+  for (const std::string& variant : Variants()) fs::remove(MediaFolder() / variant);
   const std::string own_card = "<img src=\"" + address + "\" alt=\"\" fetchpriority=\"high\" width=\"300\" height=\"17\">";
   const std::string other_card =
       "<img src=\"/img/articles/go-context.svg\" alt=\"\" loading=\"lazy\" width=\"800\" height=\"450\">";
@@ -519,6 +521,82 @@ TEST_F(AdminMediaTest, PublicPagesCarryTheUploadedPicturesSize) {
   EXPECT_TRUE(Has(theirs, "<img src=\"" + address + "\" alt=\"\" loading=\"lazy\" width=\"300\" height=\"17\">"));
   EXPECT_TRUE(Has(theirs, "<img class=\"post__image\" src=\"/img/articles/go-context.svg\" alt=\"\" "
                           "fetchpriority=\"high\" width=\"800\" height=\"400\">"));
+}
+
+// An uploaded picture with variants is offered in them: as the article's
+// picture, on the cards and inside the text, each a <picture> of AVIF and
+// WebP sources and an <img> of its own format; share cards and feeds take
+// its 1600 variant. Pictures of other hosts and old paths stay as written.
+TEST_F(AdminMediaTest, PagesOfferTheVariantsOfUploadedPictures) {
+  const std::string photo = CameraPhoto(1000, 1700);  // 1700 x 1000 once upright
+  const std::string name = NameOf(photo, picture::Format::Jpeg);
+  const std::string hash = name.substr(0, 32);
+  const std::string address = "/media/" + name;
+  const std::string text = "<p>Снимок:</p><p><img src=\"" + address + "\" alt=\"вид\"></p>"
+                           "<p><img src=\"https://example.org/x.jpg\" alt=\"\"></p>"
+                           "<p><img src=\"/img/articles/go-context.svg\" alt=\"\"></p>";
+  ASSERT_TRUE(database_->Exec(
+      "INSERT INTO article (id, url, publish_time, title, image, text, preview_text, meta_keywords, meta_desc, "
+      "is_active) VALUES (1, 'ours', '2024-05-04 10:00:00', 'Своя', '" + address + "', '" + text +
+      "', NULL, NULL, NULL, 1),"
+      " (2, 'second', '2024-05-03 10:00:00', 'Вторая', NULL, '<p>b</p>', NULL, NULL, NULL, 1),"
+      " (3, 'third', '2024-05-02 10:00:00', 'Третья', NULL, '<p>c</p>', NULL, NULL, NULL, 1),"
+      " (4, 'fourth', '2024-05-01 10:00:00', 'Четвёртая', '" + address + "', '<p>d</p>', NULL, NULL, NULL, 1);"));
+  ASSERT_EQ(PostFiles({{"camera.jpg", photo, "image/jpeg"}}).status, 302);
+
+  std::optional<picture::Picture> widest = picture::Inspect(Page("/media/" + hash + "-1600.jpg").body);
+  ASSERT_TRUE(widest.has_value());
+  ASSERT_EQ(widest->size.width, 1600u);
+  const std::string size = "width=\"1600\" height=\"" + std::to_string(widest->size.height) + "\"";
+  auto srcset = [&](const char* extension) {
+    std::string candidates;
+    for (const char* width : {"480", "960", "1600"}) {
+      if (!candidates.empty()) candidates += ", ";
+      candidates += "/media/" + hash + "-" + width + "." + extension + " " + width + "w";
+    }
+    return candidates;
+  };
+  auto sources = [&](const std::string& sizes) {
+    return "<picture><source type=\"image/avif\" srcset=\"" + srcset("avif") + "\" sizes=\"" + sizes +
+           "\"><source type=\"image/webp\" srcset=\"" + srcset("webp") + "\" sizes=\"" + sizes + "\">";
+  };
+  const std::string column = "(max-width: 719px) calc(100vw - 40px), 680px";
+  const std::string cards =
+      "(max-width: 639px) 88px, (max-width: 999px) calc(50vw - 32px), (max-width: 1199px) calc(33vw - 32px), 368px";
+
+  testnet::Response article = Page("/article/ours");
+  ASSERT_EQ(article.status, 200);
+  EXPECT_TRUE(Has(article, sources(column) + "<img class=\"post__image\" src=\"" + address + "\" srcset=\"" +
+                               srcset("jpg") + "\" sizes=\"" + column +
+                               "\" alt=\"\" fetchpriority=\"high\" decoding=\"async\" " + size + "></picture>"))
+      << article.body.substr(0, 6000);
+  EXPECT_TRUE(Has(article, "<p>" + sources(column) + "<img src=\"" + address + "\" alt=\"вид\" srcset=\"" +
+                               srcset("jpg") + "\" sizes=\"" + column + "\" " + size +
+                               " loading=\"lazy\" decoding=\"async\"></picture></p>"))
+      << "the picture inside the text";
+  EXPECT_TRUE(Has(article, "</picture></p><p><img src=\"https://example.org/x.jpg\" alt=\"\"></p>"
+                           "<p><img src=\"/img/articles/go-context.svg\" alt=\"\"></p>"))
+      << "pictures that are not ours stay as written";
+  EXPECT_TRUE(Has(article, "<meta property=\"og:image\" content=\"")) << "a share card";
+  const std::size_t og = article.body.find("<meta property=\"og:image\" content=\"");
+  EXPECT_NE(article.body.substr(og, article.body.find('>', og) - og).find("/media/" + hash + "-1600.jpg\""),
+            std::string::npos)
+      << "the share card shows the 1600 variant";
+
+  testnet::Response main = Page("/");
+  ASSERT_EQ(main.status, 200);
+  const std::string card = sources(cards) + "<img src=\"" + address + "\" srcset=\"" + srcset("jpg") +
+                           "\" sizes=\"" + cards + "\" alt=\"\"";
+  EXPECT_TRUE(Has(main, card + " fetchpriority=\"high\" decoding=\"async\" " + size + "></picture>"))
+      << "the first card, on the first screen";
+  EXPECT_TRUE(Has(main, card + " loading=\"lazy\" decoding=\"async\" " + size + "></picture>"))
+      << "the fourth card, below it";
+
+  testnet::Response feed = Page("/feed.xml");
+  ASSERT_EQ(feed.status, 200);
+  EXPECT_TRUE(Has(feed, "/media/" + hash + "-1600.jpg")) << "the feed shows the 1600 variant";
+  EXPECT_FALSE(Has(feed, address)) << "and not the upload itself";
+  EXPECT_TRUE(Has(feed, "https://example.org/x.jpg"));
 }
 
 // A MEDIA_DIR the static files do not serve turns the pictures off, and the

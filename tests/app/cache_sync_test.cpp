@@ -113,7 +113,8 @@ TEST_F(CacheSyncTest, APictureUploadedOrDeletedThroughOneProcessResizesThePagesO
   std::filesystem::create_symlink(shared, second_->Root() / "web" / "media");
 
   const std::string usual = "src=\"/media/" + name + "\" alt=\"\" fetchpriority=\"high\" width=\"800\" height=\"450\"";
-  const std::string own = "src=\"/media/" + name + "\" alt=\"\" fetchpriority=\"high\" width=\"300\" height=\"17\"";
+  // Uploaded, the picture is offered in its variants (one width: its own).
+  const std::string own = "<img src=\"/media/" + name + "\" srcset=\"/media/" + name.substr(0, 32) + "-300.jpg 300w\"";
   ASSERT_TRUE(Has(testnet::Get(second_port_, "/"), usual)) << "cached there before the upload";
 
   const std::string boundary = "----blogTestBoundary";
@@ -123,7 +124,7 @@ TEST_F(CacheSyncTest, APictureUploadedOrDeletedThroughOneProcessResizesThePagesO
       port_, "POST", "/admin/media", {Authorization(), "Content-Type: multipart/form-data; boundary=" + boundary}, body);
   ASSERT_EQ(uploaded.status, 302) << uploaded.body;
   auto seen = SeenOnSecond(own, milliseconds(3000), "/");
-  ASSERT_TRUE(seen.has_value()) << "the second process still serves the page without the picture's size";
+  ASSERT_TRUE(seen.has_value()) << "the second process still serves the page without the picture's variants";
   EXPECT_LE(*seen, milliseconds(1500));
 
   ASSERT_EQ(AdminPost("/admin/media/delete/" + name, {}).status, 302);

@@ -1,6 +1,7 @@
 #include "internal/mapper/article/article_dto.h"
 
 #include "internal/helpers/datetime/datetime.h"
+#include "internal/mapper/article/text_pictures.h"
 
 namespace mapper {
 namespace {
@@ -72,6 +73,37 @@ void AddImageSize(Record& record, const PictureSizeOf& size_of) {
 }
 
 }  // namespace
+
+void AddImageSources(dto::ArticleDTO& article, const PictureSourcesOf& sources_of) {
+  if (article.Image.empty() || !sources_of) return;
+  std::optional<dto::PictureSources> sources = sources_of(article.Image);
+  if (!sources) return;
+  article.ImageWidth = sources->Width;  // upright, as the variants are
+  article.ImageHeight = sources->Height;
+  article.ImagePicture = PictureElement(*sources, kArticleColumnSizes,
+                                        "<img class=\"post__image\" src=\"" + article.Image + "\"",
+                                        " alt=\"\" fetchpriority=\"high\" decoding=\"async\"" + SizeAttributes(*sources));
+}
+
+void AddImageSources(std::span<dto::ArticlePreviewDTO> previews, const PictureSourcesOf& sources_of) {
+  if (!sources_of) return;
+  for (std::size_t at = 0; at < previews.size(); ++at) {
+    dto::ArticlePreviewDTO& preview = previews[at];
+    if (preview.Image.empty()) continue;
+    std::optional<dto::PictureSources> sources = sources_of(preview.Image);
+    if (!sources) continue;
+    preview.ImageWidth = sources->Width;
+    preview.ImageHeight = sources->Height;
+    // The first row of the grid is on the first screen; the first card's
+    // picture is the one a reader sees first.
+    const std::string_view loading = at == 0                    ? " fetchpriority=\"high\""
+                                     : at < kCardsOnFirstScreen ? ""
+                                                                : " loading=\"lazy\"";
+    preview.ImagePicture =
+        PictureElement(*sources, kCardSizes, "<img src=\"" + preview.Image + "\"",
+                       " alt=\"\"" + std::string(loading) + " decoding=\"async\"" + SizeAttributes(*sources));
+  }
+}
 
 void AddImageSizes(dto::ArticleDTO& article, const PictureSizeOf& size_of) { AddImageSize(article, size_of); }
 

@@ -32,4 +32,15 @@ using PictureSizeOf = std::function<std::optional<picture::Size>(std::string_vie
 void AddImageSizes(dto::ArticleDTO& article, const PictureSizeOf& size_of);
 void AddImageSizes(std::span<dto::ArticlePreviewDTO> previews, const PictureSizeOf& size_of);
 
+// The variants of the picture at an address, when it is an uploaded picture
+// that has them; none otherwise.
+using PictureSourcesOf = std::function<std::optional<dto::PictureSources>(std::string_view address)>;
+
+// Sets ImagePicture of the records whose picture has variants, and their
+// ImageWidth and ImageHeight to the widest variant's (upright); the others
+// keep them as they are, and so are shown as before. Previews are taken as
+// the cards of a grid, in its order.
+void AddImageSources(dto::ArticleDTO& article, const PictureSourcesOf& sources_of);
+void AddImageSources(std::span<dto::ArticlePreviewDTO> previews, const PictureSourcesOf& sources_of);
+
 }  // namespace mapper

@@ -5,6 +5,7 @@
 #include "internal/helpers/address/address.h"
 #include "internal/helpers/datetime/datetime.h"
 #include "internal/helpers/xml/xml_text.h"
+#include "internal/mapper/article/text_pictures.h"
 #include "internal/site.h"
 
 namespace mapper {
@@ -18,7 +19,7 @@ std::string FeedID(std::string_view specific) {
 }
 
 errors::Result<std::vector<dto::FeedEntryDTO>> ConvertArticleModelsToFeedEntries(
-    std::span<const models::Article> articles, std::string_view site) {
+    std::span<const models::Article> articles, std::string_view site, const PictureSourcesOf& sources_of) {
   std::vector<dto::FeedEntryDTO> entries;
   entries.reserve(articles.size());
   for (const models::Article& article : articles) {
@@ -30,7 +31,7 @@ errors::Result<std::vector<dto::FeedEntryDTO>> ConvertArticleModelsToFeedEntries
         .Title = helpers::XmlText(article.Title),
         .Published = helpers::FormatDateTimeRFC3339(*time),
         .Summary = helpers::XmlText(article.PreviewText.String),
-        .Content = helpers::XmlText(article.Text),
+        .Content = helpers::XmlText(ShareTextPictures(article.Text, sources_of)),
     });
   }
   return entries;

@@ -17,7 +17,9 @@
 #include "internal/services/handler/article/onward.h"
 #include "internal/services/handler/cached_page.h"
 #include "internal/services/handler/heading.h"
+#include "internal/mapper/article/text_pictures.h"
 #include "internal/services/media/picture_sizes.h"
+#include "internal/services/media/picture_sources.h"
 #include "internal/site.h"
 #include "lib/sql/db.h"
 
@@ -58,7 +60,7 @@ errors::Result<std::vector<models::Tag>> OwnTags(const context::Context& ctx, co
 
 ArticlePageTools NewArticlePageTools(const interfaces::IApp& app) {
   return {std::make_shared<helpers::HighlightMemo>(), media::UploadedPictureSizes(app.GetEnvService()),
-          std::make_shared<LeftOutOnward>()};
+          std::make_shared<LeftOutOnward>(), media::UploadedPictureSources(app.GetEnvService())};
 }
 
 errors::Result<cache::NewPage> BuildArticlePage(const context::Context& ctx, const interfaces::IApp& app,
@@ -71,7 +73,17 @@ errors::Result<cache::NewPage> BuildArticlePage(const context::Context& ctx, con
   // not per request; what the text leaves open is closed at its end, so it
   // cannot take the sidebar and the footer in.
   shown->Text = helpers::OutlineArticle(helpers::CloseOpenTags(tools.highlight->Highlight(shown->Text))).html;
+  shown->Text = mapper::OfferTextPictures(shown->Text, tools.picture_sources);
   mapper::AddImageSizes(*shown, tools.picture_sizes);
+  // Share cards show the widest variant in the picture's own format, when
+  // there is one; the page itself offers them all.
+  std::string share_image = shown->Image;
+  if (!shown->Image.empty() && tools.picture_sources) {
+    if (std::optional<dto::PictureSources> sources = tools.picture_sources(shown->Image)) {
+      if (!sources->Share.empty()) share_image = sources->Share;
+    }
+  }
+  mapper::AddImageSources(*shown, tools.picture_sources);
 
   auto tags = app.GetTagRepository().GetAllUsed(ctx);
   if (!tags) return errors::Fail(tags.error());
@@ -115,7 +127,7 @@ errors::Result<cache::NewPage> BuildArticlePage(const context::Context& ctx, con
     return errors::Fail(set.error());
   if (auto set = SetNeighbour(data, "nextArticle", *previews, neighbours.next); !set) return errors::Fail(set.error());
   data.Set("neighbours", neighbours.previous.has_value() || neighbours.next.has_value());
-  if (!shown->Image.empty()) data.Set("imageURL", helpers::AbsoluteAddress(site, shown->Image));
+  if (!share_image.empty()) data.Set("imageURL", helpers::AbsoluteAddress(site, share_image));
   data.Set("title", shown->Title)
       .Set("siteURL", site)
       .Set("canonicalURL", helpers::ArticleAddress(site, article.URL));

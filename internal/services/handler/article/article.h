@@ -25,6 +25,7 @@ struct ArticlePageTools {
   std::shared_ptr<helpers::HighlightMemo> highlight;
   mapper::PictureSizeOf picture_sizes;
   std::shared_ptr<LeftOutOnward> left_out;
+  mapper::PictureSourcesOf picture_sources{};
 };
 ArticlePageTools NewArticlePageTools(const interfaces::IApp& app);
 

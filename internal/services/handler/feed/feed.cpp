@@ -11,6 +11,7 @@
 #include "internal/helpers/datetime/datetime.h"
 #include "internal/helpers/xml/xml_text.h"
 #include "internal/mapper/feed/feed_entries.h"
+#include "internal/services/media/picture_sources.h"
 #include "internal/site.h"
 #include "internal/services/handler/cached_page.h"
 #include "lib/sql/db.h"
@@ -41,8 +42,8 @@ std::string Updated(const std::vector<dto::FeedEntryDTO>& entries) {
 }
 
 errors::Result<cache::NewPage> FeedPage(std::string own_key, FeedHead head, std::span<const models::Article> articles,
-                                        std::string_view site) {
-  auto entries = mapper::ConvertArticleModelsToFeedEntries(articles, site);
+                                        std::string_view site, const mapper::PictureSourcesOf& sources_of) {
+  auto entries = mapper::ConvertArticleModelsToFeedEntries(articles, site, sources_of);
   if (!entries) return errors::Fail(entries.error());
   cache::NewPage data(std::move(own_key));
   data.Set("feedTitle", std::move(head.title))
@@ -57,7 +58,8 @@ errors::Result<cache::NewPage> FeedPage(std::string own_key, FeedHead head, std:
 }  // namespace
 
 http::Handler FeedHandler(const interfaces::IApp& app, std::shared_ptr<const XmlDocuments> documents) {
-  return [&app, documents](http::Context& ctx) -> errors::Result<> {
+  mapper::PictureSourcesOf sources_of = media::UploadedPictureSources(app.GetEnvService());
+  return [&app, documents, sources_of](http::Context& ctx) -> errors::Result<> {
     return ServeCached(
         ctx, app, PageKey(kFeedKey, {}),
         [&]() -> errors::Result<cache::NewPage> {
@@ -69,14 +71,15 @@ http::Handler FeedHandler(const interfaces::IApp& app, std::shared_ptr<const Xml
                            .id = mapper::FeedID("feed"),
                            .self = site + "/feed.xml",
                            .page = helpers::MainPageAddress(site)},
-                          *articles, site);
+                          *articles, site, sources_of);
         },
         [&](const dto::PageData& data) { return documents->Render(ctx, "feed", data, kAtom); });
   };
 }
 
 http::Handler TagFeedHandler(const interfaces::IApp& app, std::shared_ptr<const XmlDocuments> documents) {
-  return [&app, documents](http::Context& ctx) -> errors::Result<> {
+  mapper::PictureSourcesOf sources_of = media::UploadedPictureSources(app.GetEnvService());
+  return [&app, documents, sources_of](http::Context& ctx) -> errors::Result<> {
     std::string_view param = ctx.Params("tag");
     return ServeCached(
         ctx, app, PageKey(kTagFeedKey, param),
@@ -91,7 +94,7 @@ http::Handler TagFeedHandler(const interfaces::IApp& app, std::shared_ptr<const 
                            .id = mapper::FeedID("tag/" + std::to_string(tag.ID)),
                            .self = helpers::TagFeedAddress(site, tag.URL),
                            .page = helpers::TagAddress(site, tag.URL)},
-                          found->Articles, site);
+                          found->Articles, site, sources_of);
         },
         [&](const dto::PageData& data) { return documents->Render(ctx, "feed", data, kAtom); });
   };

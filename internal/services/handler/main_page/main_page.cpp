@@ -9,6 +9,7 @@
 #include "internal/services/handler/cached_page.h"
 #include "internal/services/handler/card_details.h"
 #include "internal/services/media/picture_sizes.h"
+#include "internal/services/media/picture_sources.h"
 
 namespace handler {
 
@@ -18,7 +19,8 @@ constexpr std::string_view kKey = "all-preview-articles";
 
 http::Handler MainPageHandler(const interfaces::IApp& app) {
   mapper::PictureSizeOf picture_sizes = media::UploadedPictureSizes(app.GetEnvService());
-  return [&app, picture_sizes](http::Context& ctx) -> errors::Result<> {
+  mapper::PictureSourcesOf picture_sources = media::UploadedPictureSources(app.GetEnvService());
+  return [&app, picture_sizes, picture_sources](http::Context& ctx) -> errors::Result<> {
     return RenderCached(ctx, app, PageKey(kKey, {}), "index",
                         [&]() -> errors::Result<cache::NewPage> {
                           auto previews = app.GetArticleRepository().GetAllPreview(ctx);
@@ -26,6 +28,7 @@ http::Handler MainPageHandler(const interfaces::IApp& app) {
                           auto articles = mapper::ConvertArticlePreviewModelsToDTO(*previews);
                           if (!articles) return errors::Fail(articles.error());
                           mapper::AddImageSizes(*articles, picture_sizes);
+                          mapper::AddImageSources(*articles, picture_sources);
                           if (auto details = AddCardDetails(ctx, app, *articles); !details)
                             return errors::Fail(details.error());
                           const std::string& site = app.GetEnvService().GetSiteURL();

@@ -11,13 +11,15 @@
 #include "internal/services/handler/card_details.h"
 #include "internal/services/handler/heading.h"
 #include "internal/services/media/picture_sizes.h"
+#include "internal/services/media/picture_sources.h"
 #include "lib/sql/db.h"
 
 namespace handler {
 
 http::Handler TagHandler(const interfaces::IApp& app) {
   mapper::PictureSizeOf picture_sizes = media::UploadedPictureSizes(app.GetEnvService());
-  return [&app, picture_sizes](http::Context& ctx) -> errors::Result<> {
+  mapper::PictureSourcesOf picture_sources = media::UploadedPictureSources(app.GetEnvService());
+  return [&app, picture_sizes, picture_sources](http::Context& ctx) -> errors::Result<> {
     std::string_view param = ctx.Params("tag");
     PageKey key("tag", param);
     return RenderCached(ctx, app, key, "tag", [&]() -> errors::Result<cache::NewPage> {
@@ -28,6 +30,7 @@ http::Handler TagHandler(const interfaces::IApp& app) {
       auto articles = mapper::ConvertArticlePreviewModelsToDTO(*previews);
       if (!articles) return errors::Fail(articles.error());
       mapper::AddImageSizes(*articles, picture_sizes);
+      mapper::AddImageSources(*articles, picture_sources);
       if (auto details = AddCardDetails(ctx, app, *articles); !details) return errors::Fail(details.error());
       // Built from the stored tag alone, never from the parameter, so every
       // spelling that finds this tag shares one copy.
