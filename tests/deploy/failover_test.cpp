@@ -187,6 +187,12 @@ class Savers {
     }
   }
   const std::map<size_t, int>& Statuses() const { return statuses_; }  // once stopped
+  // How many saves were under way at some moment of [from, to] (once stopped).
+  int UnderWay(Clock::time_point from, Clock::time_point to) const {
+    int count = 0;
+    for (const auto& [i, times] : times_) count += times.first <= to && times.second >= from ? 1 : 0;
+    return count;
+  }
 
  private:
   static constexpr int kPerSecond = 4;
@@ -199,9 +205,11 @@ class Savers {
       if (stop_) return;
       std::vector<std::string> request = args_;
       request.insert(request.end(), {"--data", "tag=Roll+" + std::to_string(i) + "&url=" + Url(i)});
+      const Clock::time_point began = Clock::now();
       const int status = client.Fetch(client.Url("/admin/tag/add"), request).status;
       std::lock_guard lock(mutex_);
       statuses_[i] = status;
+      times_[i] = {began, Clock::now()};
     }
   }
 
@@ -211,6 +219,7 @@ class Savers {
   std::atomic<size_t> next_{0};
   std::mutex mutex_;
   std::map<size_t, int> statuses_;
+  std::map<size_t, std::pair<Clock::time_point, Clock::time_point>> times_;
   std::vector<std::thread> threads_;
 };
 
@@ -230,6 +239,7 @@ TEST_F(GracefulStopFrontTest, RollingRestartCutsNoSaveAndFailsNoGet) {
   Child rolling(argv, dir.Path() / "rolling-restart.log");
   std::vector<uint16_t> restarted;
   std::vector<int> exits;
+  std::vector<std::pair<Clock::time_point, Clock::time_point>> stops;
   const auto deadline = Clock::now() + std::chrono::seconds(40);
   while (rolling.Running() && Clock::now() < deadline) {
     const std::optional<uint16_t> port = requests.Next(100);
@@ -238,7 +248,9 @@ TEST_F(GracefulStopFrontTest, RollingRestartCutsNoSaveAndFailsNoGet) {
     ASSERT_LT(instance, 2u) << "asked to restart port " << *port;
     restarted.push_back(*port);
     // As systemd restarts it: SIGTERM, the exit awaited, then a new process.
+    const Clock::time_point stopping = Clock::now();
     exits.push_back(pair_->Stop(instance, 15000));
+    stops.emplace_back(stopping, Clock::now());
     pair_->Spawn(instance);
     requests.Answer();
   }
@@ -267,7 +279,9 @@ TEST_F(GracefulStopFrontTest, RollingRestartCutsNoSaveAndFailsNoGet) {
   const std::string log = ReadFile(dir.Path() / "rolling-restart.log");
   std::cout << "rolling restart: " << readers.Total() << " GETs, " << readers.Failed() << " failed:" << Describe(readers)
             << "; " << saves.size() << " saves, " << whole << " stored with their 302, " << cut_count << " cut" << cut
-            << "\n"
+            << "; saves under way while an instance stopped:";
+  for (const auto& [from, to] : stops) std::cout << ' ' << savers.UnderWay(from, to);
+  std::cout << "\n"
             << log;
   EXPECT_EQ(status, 0) << log;
   EXPECT_EQ(restarted, (std::vector<uint16_t>{pair_->Port(0), pair_->Port(1)}));
