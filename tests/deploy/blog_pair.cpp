@@ -1,5 +1,7 @@
 #include "tests/deploy/blog_pair.h"
 
+#include <csignal>
+
 #include "tests/deploy/command.h"
 #include "tests/support/net/http_client.h"
 
@@ -46,6 +48,12 @@ size_t BlogPair::IndexOf(uint16_t port) const {
     if (ports_[i] == port) return i;
   }
   return 2;
+}
+
+int BlogPair::Stop(size_t i, int timeout_ms) {
+  if (!apps_[i]) return -1;
+  apps_[i]->Signal(SIGTERM);
+  return apps_[i]->WaitExit(timeout_ms);
 }
 
 void BlogPair::Spawn(size_t i) {

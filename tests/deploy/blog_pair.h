@@ -20,8 +20,8 @@ std::string RepoFile(const std::string& path);
 
 // Two blog processes on one fresh database holding the demo content, alike
 // but for their ports, with the administration area, TRUSTED_PROXIES set
-// to 127.0.0.1 as deploy/ sets it, and no mail. An
-// instance is stopped the way a crash or systemd stops it: at once.
+// to 127.0.0.1 as deploy/ sets it, and no mail. Kill stops an instance the
+// way a crash does, at once; Stop the way systemd does, with SIGTERM.
 class BlogPair {
  public:
   // `extra_config`: lines added to both configuration files; `sql_scripts`:
@@ -33,6 +33,9 @@ class BlogPair {
   // The instance listening on `port`; 2 for none.
   size_t IndexOf(uint16_t port) const;
   void Kill(size_t i) { apps_[i].reset(); }
+  // Sends instance i SIGTERM and waits for it to end: its exit status, or
+  // -1 if it still ran after `timeout_ms` (it is then killed).
+  int Stop(size_t i, int timeout_ms);
   // Starts instance i again on its port; does not wait for it to listen.
   void Spawn(size_t i);
   bool WaitListening(size_t i) { return apps_[i] && apps_[i]->WaitListening(ports_[i]); }

@@ -12,11 +12,12 @@
 
 namespace deploytest {
 
-// Two blog instances on one database behind the shipped nginx front.
+// Two blog instances on one database behind the shipped nginx front;
+// `extra_config_`, set before SetUp, goes into both configurations.
 class FrontTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    auto pair = BlogPair::Start();
+    auto pair = BlogPair::Start(extra_config_);
     ASSERT_TRUE(pair.has_value()) << pair.error().Message();
     pair_ = std::move(*pair);
     auto front = NginxFront::Start(pair_->Port(0), pair_->Port(1));
@@ -32,6 +33,7 @@ class FrontTest : public ::testing::Test {
     return {"-u", std::string(kAdminUser) + ":" + password};
   }
 
+  std::vector<std::string> extra_config_;
   std::unique_ptr<BlogPair> pair_;
   std::unique_ptr<NginxFront> front_;
   std::unique_ptr<FrontClient> client_;
