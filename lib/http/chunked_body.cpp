@@ -2,15 +2,10 @@
 
 #include <algorithm>
 
+#include "lib/encoding/hex.h"
+
 namespace http {
 namespace {
-
-int HexValue(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
 
 bool IsTokenChar(char c) {
   if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')) return true;
@@ -50,7 +45,7 @@ ChunkedBody::Status ChunkedBody::Read(std::string_view in, size_t& used, std::st
 ChunkedBody::Status ChunkedBody::Step(char c) {
   switch (state_) {
     case State::kSize: {
-      const int digit = HexValue(c);
+      const int digit = encoding::HexDigitValue(c);
       if (digit >= 0) {
         if (++size_digits_ > 16) return Status::kMalformed;
         chunk_left_ = chunk_left_ * 16 + static_cast<uint64_t>(digit);

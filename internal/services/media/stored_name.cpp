@@ -5,7 +5,6 @@
 namespace media {
 namespace {
 
-constexpr std::size_t kHashDigits = 32;
 constexpr picture::Format kFormats[] = {picture::Format::Png, picture::Format::Jpeg, picture::Format::Gif,
                                         picture::Format::Webp, picture::Format::Avif};
 
@@ -29,16 +28,24 @@ errors::Result<std::string> StoredName(std::string_view bytes, picture::Format f
   return name.append(".").append(picture::Extension(format));
 }
 
-bool IsStoredName(std::string_view name) {
-  if (name.size() <= kHashDigits + 1 || name[kHashDigits] != '.') return false;
-  for (char c : name.substr(0, kHashDigits)) {
+bool IsNameHash(std::string_view text) {
+  if (text.size() != kHashDigits) return false;
+  for (char c : text) {
     if (!IsLowerHex(c)) return false;
   }
-  const std::string_view extension = name.substr(kHashDigits + 1);
+  return true;
+}
+
+bool IsStoredExtension(std::string_view extension) {
   for (picture::Format format : kFormats) {
     if (extension == picture::Extension(format)) return true;
   }
   return false;
+}
+
+bool IsStoredName(std::string_view name) {
+  if (name.size() <= kHashDigits + 1 || name[kHashDigits] != '.') return false;
+  return IsNameHash(name.substr(0, kHashDigits)) && IsStoredExtension(name.substr(kHashDigits + 1));
 }
 
 }  // namespace media

@@ -9,12 +9,6 @@
 namespace media {
 namespace {
 
-constexpr std::size_t kHashDigits = 32;
-constexpr picture::Format kFormats[] = {picture::Format::Png, picture::Format::Jpeg, picture::Format::Gif,
-                                        picture::Format::Webp, picture::Format::Avif};
-
-bool IsLowerHex(char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); }
-
 // Releases a turn when it goes, and what libvips kept for the thread.
 class Turn {
  public:
@@ -55,14 +49,12 @@ std::string VariantName(std::string_view stored_name, uint32_t width, picture::F
 
 bool IsVariantName(std::string_view name) {
   if (name.size() < kHashDigits + 4 || name[kHashDigits] != '-') return false;
-  if (!std::all_of(name.begin(), name.begin() + kHashDigits, IsLowerHex)) return false;
+  if (!IsNameHash(name.substr(0, kHashDigits))) return false;
   const std::string_view rest = name.substr(kHashDigits + 1);
   const std::size_t dot = rest.find('.');
   if (dot == std::string_view::npos || dot == 0 || dot > 5 || rest[0] == '0') return false;
   if (!std::all_of(rest.begin(), rest.begin() + dot, [](char c) { return c >= '0' && c <= '9'; })) return false;
-  const std::string_view extension = rest.substr(dot + 1);
-  return std::any_of(std::begin(kFormats), std::end(kFormats),
-                     [&](picture::Format format) { return extension == picture::Extension(format); });
+  return IsStoredExtension(rest.substr(dot + 1));
 }
 
 bool IsVariantOf(std::string_view name, std::string_view stored_name) {
