@@ -13,8 +13,8 @@ namespace app {
 namespace {
 
 // The tables of the additive scripts in sql/.
-constexpr std::array<std::string_view, 3> kAdditiveTables = {"article_source", "article_schedule",
-                                                             "cache_generation"};
+constexpr std::array<std::string_view, 4> kAdditiveTables = {"article_source", "article_schedule",
+                                                             "cache_generation", "media_alt"};
 
 bool MailOn(const interfaces::IEnv& env) {
   for (const std::string* value : {&env.GetSMTPHost(), &env.GetSMTPPort(), &env.GetSMTPUser(), &env.GetSMTPPassword()}) {
@@ -27,7 +27,7 @@ std::vector<std::string> FoundTables(sql::DB& db) {
   std::vector<std::string> found;
   (void)db.Query(context::Background(),
                  "SELECT table_name FROM information_schema.tables WHERE table_schema = DATABASE() AND table_name IN "
-                 "('article_source', 'article_schedule', 'cache_generation')",
+                 "('article_source', 'article_schedule', 'cache_generation', 'media_alt')",
                  {}, [&](const sql::Row& row) -> errors::Result<> {
                    std::string name;
                    if (auto scanned = row.Scan({name}); !scanned) return scanned;

@@ -45,6 +45,8 @@ struct ArticleDTO {
   // For an uploaded picture with variants, the whole <picture> that offers
   // them (printed as it is); empty for any other picture.
   std::string ImagePicture{};
+  // The alt text of the picture when it is an uploaded one that has one.
+  std::string ImageAlt{};
 
   friend bool operator==(const ArticleDTO&, const ArticleDTO&) = default;
 };

@@ -27,6 +27,8 @@ struct MediaPictureDTO {
   std::string SizeText;  // "34 КБ"
   bool Added = false;    // uploaded by the post just made
   std::vector<MediaVariantDTO> Variants;  // narrowest first; none for an upload without them
+  std::string Alt{};       // its alt text, or what was typed for it when refused
+  std::string AltError{};  // why the alt text typed was refused
 
   friend bool operator==(const MediaPictureDTO&, const MediaPictureDTO&) = default;
 };

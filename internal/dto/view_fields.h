@@ -27,6 +27,7 @@ struct record::Fields<dto::ArticleDTO> {
       record::Field{"Tags", &dto::ArticleDTO::Tags},
       record::Field{"ReadingMinutes", &dto::ArticleDTO::ReadingMinutes},
       record::Field{"ImagePicture", &dto::ArticleDTO::ImagePicture},
+      record::Field{"ImageAlt", &dto::ArticleDTO::ImageAlt},
   };
 };
 
@@ -79,6 +80,8 @@ struct record::Fields<dto::MediaPictureDTO> {
       record::Field{"SizeText", &dto::MediaPictureDTO::SizeText},
       record::Field{"Added", &dto::MediaPictureDTO::Added},
       record::Field{"Variants", &dto::MediaPictureDTO::Variants},
+      record::Field{"Alt", &dto::MediaPictureDTO::Alt},
+      record::Field{"AltError", &dto::MediaPictureDTO::AltError},
   };
 };
 

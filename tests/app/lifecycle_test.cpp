@@ -54,7 +54,7 @@ TEST_F(LifecycleTest, StartLineNamesAddressVersionFeaturesAndTables) {
   ASSERT_EQ(lines.size(), 1u) << app_->Stderr();
   const std::regex start(R"(\d{4}/\d\d/\d\d \d\d:\d\d:\d\d listening on 0\.0\.0\.0:(\d+), version (\S+); )"
                          R"(on: admin, mail, http caching; off: analytics, cache sync, graceful stop; )"
-                         R"(tables found: cache_generation; missing: article_source, article_schedule)");
+                         R"(tables found: cache_generation; missing: article_source, article_schedule, media_alt)");
   std::smatch match;
   ASSERT_TRUE(std::regex_match(lines[0], match, start)) << lines[0];
   EXPECT_EQ(match[1], std::to_string(port_));

@@ -24,7 +24,8 @@ namespace {
 namespace fs = std::filesystem;
 
 // The additive scripts of the repository, in the order they apply.
-const std::vector<std::string> kAdditive = {"article_schedule.sql", "article_source.sql", "cache_sync.sql"};
+const std::vector<std::string> kAdditive = {"article_schedule.sql", "article_source.sql", "cache_sync.sql",
+                                            "media_alt.sql"};
 
 class MigrateTest : public ::testing::Test {
  protected:
@@ -100,7 +101,7 @@ TEST_F(MigrateTest, AppliesEachAdditiveScriptOnceWhileTheBlogServes) {
   EXPECT_EQ(first.out.find("schema.sql"), std::string::npos) << first.out;
   EXPECT_EQ(first.out.find("demo.sql"), std::string::npos) << first.out;
   EXPECT_EQ(Recorded(), Lines(kAdditive));
-  for (const char* table : {"article_schedule", "article_source", "cache_generation"}) {
+  for (const char* table : {"article_schedule", "article_source", "cache_generation", "media_alt"}) {
     EXPECT_TRUE(HasTable(table)) << table;
   }
   EXPECT_EQ(again.status, 0) << again.err;

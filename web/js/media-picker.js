@@ -3,6 +3,10 @@
 // pictures, read as JSON from /admin/media, and puts the address of the one
 // chosen into the field named by the button's data-media-picker (an id).
 // The field stays an ordinary text field: any address can still be typed.
+// Named a text area (the article's text), it inserts the picture at the
+// caret instead, as Markdown or HTML after the form's format, with the
+// picture's alt text. Either way the field then gets a "media-picked" event
+// whose detail is {url, alt}.
 (function () {
   "use strict";
 
@@ -27,6 +31,32 @@
     field.dispatchEvent(new Event("change", { bubbles: true }));
   }
 
+  function escapeHtml(text) {
+    return text.replace(/&/g, "&amp;").replace(/</g, "&lt;").replace(/>/g, "&gt;").replace(/"/g, "&quot;");
+  }
+
+  // The picture as the text's format writes it.
+  function markupOf(field, url, alt) {
+    var format = field.form && field.form.querySelector("input[name=format]:checked");
+    if (format && format.value === "markdown") return "![" + alt.replace(/([\\\[\]])/g, "\\$1") + "](" + url + ")";
+    return "<img src=\"" + escapeHtml(url) + "\" alt=\"" + escapeHtml(alt) + "\">";
+  }
+
+  function insert(field, text) {
+    field.focus();
+    // As typed, so the browser's undo takes it back; else set directly.
+    if (!document.execCommand("insertText", false, text)) {
+      field.setRangeText(text, field.selectionStart, field.selectionEnd, "end");
+      field.dispatchEvent(new Event("input", { bubbles: true }));
+    }
+  }
+
+  function pick(field, url, alt) {
+    if (field.tagName === "TEXTAREA") insert(field, markupOf(field, url, alt));
+    else fill(field, url);
+    field.dispatchEvent(new CustomEvent("media-picked", { bubbles: true, detail: { url: url, alt: alt } }));
+  }
+
   function showList(dialog, list, status, pictures, field) {
     list.textContent = "";
     if (!pictures.length) {
@@ -41,9 +71,10 @@
     status.textContent = "Картинок: " + pictures.length;
     pictures.forEach(function (picture) {
       var item = element("li", "media-picker__item");
-      var choose = element("button", "media-picker__choice");
-      choose.type = "button";
-      if (picture.url === field.value) choose.setAttribute("aria-current", "true");
+      var choice = element("button", "media-picker__choice");
+      choice.type = "button";
+      choice.setAttribute("data-alt", picture.alt || "");
+      if (picture.url === field.value) choice.setAttribute("aria-current", "true");
       var image = element("img", "media-picker__thumb");
       image.src = picture.url;
       image.alt = "";
@@ -56,14 +87,14 @@
       caption.appendChild(element("code", "", picture.url));
       caption.appendChild(element("span", "media-picker__meta",
         (picture.width ? picture.width + " × " + picture.height + " · " : "") + picture.size));
-      choose.appendChild(image);
-      choose.appendChild(caption);
-      choose.addEventListener("click", function () {
-        fill(field, picture.url);
+      choice.appendChild(image);
+      choice.appendChild(caption);
+      choice.addEventListener("click", function () {
         dialog.close();
         field.focus();
+        pick(field, picture.url, choice.getAttribute("data-alt"));
       });
-      item.appendChild(choose);
+      item.appendChild(choice);
       list.appendChild(item);
     });
   }

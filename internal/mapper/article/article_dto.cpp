@@ -2,6 +2,7 @@
 
 #include "internal/helpers/datetime/datetime.h"
 #include "internal/mapper/article/text_pictures.h"
+#include "lib/view/escape.h"
 
 namespace mapper {
 namespace {
@@ -80,9 +81,12 @@ void AddImageSources(dto::ArticleDTO& article, const PictureSourcesOf& sources_o
   if (!sources) return;
   article.ImageWidth = sources->Width;  // upright, as the variants are
   article.ImageHeight = sources->Height;
+  std::string alt;
+  view::escape::Html(alt, article.ImageAlt);
   article.ImagePicture = PictureElement(*sources, kArticleColumnSizes,
                                         "<img class=\"post__image\" src=\"" + article.Image + "\"",
-                                        " alt=\"\" fetchpriority=\"high\" decoding=\"async\"" + SizeAttributes(*sources));
+                                        " alt=\"" + alt + "\" fetchpriority=\"high\" decoding=\"async\"" +
+                                            SizeAttributes(*sources));
 }
 
 void AddImageSources(std::span<dto::ArticlePreviewDTO> previews, const PictureSourcesOf& sources_of) {
@@ -102,6 +106,19 @@ void AddImageSources(std::span<dto::ArticlePreviewDTO> previews, const PictureSo
     preview.ImagePicture =
         PictureElement(*sources, kCardSizes, "<img src=\"" + preview.Image + "\"",
                        " alt=\"\"" + std::string(loading) + " decoding=\"async\"" + SizeAttributes(*sources));
+  }
+}
+
+void AddSidebarImageSources(std::span<dto::ArticlePreviewDTO> previews, const PictureSourcesOf& sources_of) {
+  if (!sources_of) return;
+  for (dto::ArticlePreviewDTO& preview : previews) {
+    if (preview.Image.empty()) continue;
+    std::optional<dto::PictureSources> sources = sources_of(preview.Image);
+    if (!sources) continue;
+    preview.ImageWidth = sources->Width;
+    preview.ImageHeight = sources->Height;
+    preview.ImagePicture = PictureElement(*sources, kSidebarSizes, "<img src=\"" + preview.Image + "\"",
+                                          " alt=\"\" loading=\"lazy\" decoding=\"async\"" + SizeAttributes(*sources));
   }
 }
 

@@ -42,5 +42,8 @@ using PictureSourcesOf = std::function<std::optional<dto::PictureSources>(std::s
 // the cards of a grid, in its order.
 void AddImageSources(dto::ArticleDTO& article, const PictureSourcesOf& sources_of);
 void AddImageSources(std::span<dto::ArticlePreviewDTO> previews, const PictureSourcesOf& sources_of);
+// The same for the small pictures of the sidebar's list: all below the
+// first screen on a phone, none the first a reader sees.
+void AddSidebarImageSources(std::span<dto::ArticlePreviewDTO> previews, const PictureSourcesOf& sources_of);
 
 }  // namespace mapper

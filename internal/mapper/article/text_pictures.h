@@ -20,6 +20,8 @@ inline constexpr std::string_view kArticleColumnSizes = "(max-width: 719px) calc
 // widest (1200px).
 inline constexpr std::string_view kCardSizes =
     "(max-width: 639px) 88px, (max-width: 999px) calc(50vw - 32px), (max-width: 1199px) calc(33vw - 32px), 368px";
+// The `sizes` of a sidebar's small picture: its column is 72px at every width.
+inline constexpr std::string_view kSidebarSizes = "72px";
 // The cards of the grid's first row.
 inline constexpr std::size_t kCardsOnFirstScreen = 3;
 

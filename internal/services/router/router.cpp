@@ -97,6 +97,7 @@ void ApplyRoutes(const interfaces::IApp& app) {
     admin.Add(http::Bit(http::Method::Post), "/media",
               handler::admin::UploadMediaHandler(app, *library, std::make_shared<const media::VariantMaker>()));
     admin.All("/media/delete/:name", handler::admin::DeleteMediaHandler(app, *library));
+    admin.Add(http::Bit(http::Method::Post), "/media/alt/:name", handler::admin::MediaAltHandler(app, *library));
   } else {
     logging::Print(library.error().Message() + ": the pictures of /admin/media are off");
   }

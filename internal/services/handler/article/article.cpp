@@ -60,7 +60,8 @@ errors::Result<std::vector<models::Tag>> OwnTags(const context::Context& ctx, co
 
 ArticlePageTools NewArticlePageTools(const interfaces::IApp& app) {
   return {std::make_shared<helpers::HighlightMemo>(), media::UploadedPictureSizes(app.GetEnvService()),
-          std::make_shared<LeftOutOnward>(), media::UploadedPictureSources(app.GetEnvService())};
+          std::make_shared<LeftOutOnward>(), media::UploadedPictureSources(app.GetEnvService()),
+          media::UploadedPictureAlts(app)};
 }
 
 errors::Result<cache::NewPage> BuildArticlePage(const context::Context& ctx, const interfaces::IApp& app,
@@ -82,6 +83,11 @@ errors::Result<cache::NewPage> BuildArticlePage(const context::Context& ctx, con
     if (std::optional<dto::PictureSources> sources = tools.picture_sources(shown->Image)) {
       if (!sources->Share.empty()) share_image = sources->Share;
     }
+  }
+  if (!shown->Image.empty() && tools.picture_alt) {
+    auto alt = tools.picture_alt(ctx, shown->Image);
+    if (!alt) return errors::Fail(alt.error());
+    shown->ImageAlt = std::move(*alt);
   }
   mapper::AddImageSources(*shown, tools.picture_sources);
 
@@ -105,6 +111,7 @@ errors::Result<cache::NewPage> BuildArticlePage(const context::Context& ctx, con
       mapper::ConvertArticlePreviewModelsToDTO(std::span<const models::ArticlePreview>(*previews).first(newest));
   if (!sidebar_articles) return errors::Fail(sidebar_articles.error());
   mapper::AddImageSizes(*sidebar_articles, tools.picture_sizes);
+  mapper::AddSidebarImageSources(*sidebar_articles, tools.picture_sources);
 
   // Ways onward, chosen over the published articles whose time can be read.
   // Only the chosen ones are converted.

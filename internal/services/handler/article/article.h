@@ -11,6 +11,7 @@
 #include "internal/models/tag.h"
 #include "internal/services/cache/new_page.h"
 #include "internal/services/handler/article/left_out.h"
+#include "internal/services/media/picture_alt.h"
 #include "lib/context/context.h"
 #include "lib/errors/error.h"
 #include "lib/http/handler.h"
@@ -26,6 +27,7 @@ struct ArticlePageTools {
   mapper::PictureSizeOf picture_sizes;
   std::shared_ptr<LeftOutOnward> left_out;
   mapper::PictureSourcesOf picture_sources{};
+  media::PictureAltOf picture_alt{};
 };
 ArticlePageTools NewArticlePageTools(const interfaces::IApp& app);
 

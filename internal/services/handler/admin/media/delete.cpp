@@ -1,16 +1,20 @@
+#include <memory>
+
 #include "internal/dto/page_data.h"
 #include "internal/dto/view_fields.h"
 #include "internal/services/change/change.h"
 #include "internal/services/handler/admin/form_page.h"
 #include "internal/services/handler/admin/media/media.h"
 #include "internal/services/handler/admin/media/media_page.h"
+#include "internal/services/media/alt_texts.h"
 #include "internal/services/media/stored_name.h"
 #include "lib/view/value.h"
 
 namespace handler::admin {
 
 http::Handler DeleteMediaHandler(const interfaces::IApp& app, media::Library library) {
-  return [&app, library = std::move(library)](http::Context& ctx) -> errors::Result<> {
+  auto alts = std::make_shared<const media::AltTexts>(app.GetDBService());
+  return [&app, library = std::move(library), alts](http::Context& ctx) -> errors::Result<> {
     return InOneHandOver(ctx, [&]() -> errors::Result<> {
       const std::string_view name = ctx.Params("name");
       auto found = library.Find(name);
@@ -23,6 +27,7 @@ http::Handler DeleteMediaHandler(const interfaces::IApp& app, media::Library lib
         // Pages built before, here and in the other processes, keep no size
         // for a picture that is gone.
         if (*removed) {
+          if (auto forgot = alts->Set(ctx, name, ""); !forgot) return forgot;
           if (auto told = change::Announce(app, ctx); !told) return told;
         }
         return ctx.Redirect("/admin/media?deleted=" + std::string(name));

@@ -1,3 +1,5 @@
+#include <memory>
+
 #include "internal/services/handler/admin/form_page.h"
 #include "internal/services/handler/admin/media/media.h"
 #include "internal/services/handler/admin/media/media_page.h"
@@ -24,21 +26,29 @@ MediaNotices NoticesOf(std::string_view query, const media::Library& library) {
   if (auto deleted = form::First(*values, "deleted"); deleted && media::IsStoredName(*deleted)) {
     notices.deleted = library.AddressOf(*deleted);
   }
+  if (auto described = form::First(*values, "described"); described && media::IsStoredName(*described)) {
+    notices.described = library.AddressOf(*described);
+  }
   return notices;
 }
 
 }  // namespace
 
-http::Handler MediaHandler(const interfaces::IApp&, media::Library library) {
-  return [library = std::move(library)](http::Context& ctx) -> errors::Result<> {
+http::Handler MediaHandler(const interfaces::IApp& app, media::Library library) {
+  auto alts = std::make_shared<const media::AltTexts>(app.GetDBService());
+  return [library = std::move(library), alts](http::Context& ctx) -> errors::Result<> {
     return InOneHandOver(ctx, [&]() -> errors::Result<> {
       if (ctx.Get("Accept") == "application/json") {
         auto stored = library.List();
         if (!stored) return errors::Fail(stored.error());
-        SendMediaJson(ctx, MediaPictures(library, *stored, {}));
+        auto alt_texts = alts->All(ctx);
+        if (!alt_texts) return errors::Fail(alt_texts.error());
+        std::vector<dto::MediaPictureDTO> pictures = MediaPictures(library, *stored, {});
+        AddAltTexts(pictures, *alt_texts);
+        SendMediaJson(ctx, pictures);
         return {};
       }
-      return RenderMediaPage(ctx, library, NoticesOf(ctx.Query(), library));
+      return RenderMediaPage(ctx, library, *alts, NoticesOf(ctx.Query(), library));
     });
   };
 }

@@ -25,4 +25,10 @@ http::Handler UploadMediaHandler(const interfaces::IApp& app, media::Library lib
 // picture. A name that is not a stored picture's is not found.
 http::Handler DeleteMediaHandler(const interfaces::IApp& app, media::Library library);
 
+// POST /admin/media/alt/:name: stores the picture's alt text (the field
+// "alt"; empty forgets it) and goes back to the list; a text too long gets
+// the list again with the message beside the picture (400). Not found
+// without the alt texts' table or for a name that is not a stored picture's.
+http::Handler MediaAltHandler(const interfaces::IApp& app, media::Library library);
+
 }  // namespace handler::admin

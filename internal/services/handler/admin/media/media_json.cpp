@@ -9,14 +9,16 @@ void SendMediaJson(http::Context& ctx, const std::vector<dto::MediaPictureDTO>& 
   boost::json::array list;
   list.reserve(pictures.size());
   for (const dto::MediaPictureDTO& picture : pictures) {
-    list.push_back(boost::json::object{
+    boost::json::object entry{
         {"name", picture.Name},
         {"url", picture.URL},
         {"width", picture.Width},
         {"height", picture.Height},
         {"bytes", picture.Bytes},
         {"size", picture.SizeText},
-    });
+    };
+    if (!picture.Alt.empty()) entry["alt"] = picture.Alt;
+    list.push_back(std::move(entry));
   }
   boost::json::object root{{"limit", http::kBodyLimit}, {"pictures", std::move(list)}};
   ctx.GetResponse().content_type = "application/json";

@@ -40,13 +40,32 @@ std::vector<dto::MediaPictureDTO> MediaPictures(const media::Library& library,
   return pictures;
 }
 
-errors::Result<> RenderMediaPage(http::Context& ctx, const media::Library& library, const MediaNotices& notices) {
+void AddAltTexts(std::vector<dto::MediaPictureDTO>& pictures, const std::map<std::string, std::string>& alts) {
+  for (dto::MediaPictureDTO& picture : pictures) {
+    if (auto found = alts.find(picture.Name); found != alts.end()) picture.Alt = found->second;
+  }
+}
+
+errors::Result<> RenderMediaPage(http::Context& ctx, const media::Library& library, const media::AltTexts& alts,
+                                 const MediaNotices& notices) {
   auto stored = library.List();
   if (!stored) return errors::Fail(stored.error());
+  std::vector<dto::MediaPictureDTO> pictures = MediaPictures(library, *stored, notices.added);
+  auto alt_texts = alts.All(ctx);
+  if (!alt_texts) return errors::Fail(alt_texts.error());
+  AddAltTexts(pictures, *alt_texts);
+  for (dto::MediaPictureDTO& picture : pictures) {
+    if (picture.Name != notices.alt_name) continue;
+    picture.Alt = notices.alt_typed;
+    picture.AltError = notices.alt_error;
+  }
   dto::PageData data;
   data.Set("section", "media")
       .Set("title", "Картинки")
-      .Set("pictures", MediaPictures(library, *stored, notices.added))
+      .Set("pictures", std::move(pictures))
+      .Set("altTexts", alts.Available())
+      .Set("altLimit", static_cast<int64_t>(media::kAltTextLimit))
+      .Set("described", notices.described)
       .Set("addedCount", static_cast<int64_t>(notices.added.size()))
       .Set("refused", notices.refused)
       .Set("deleted", notices.deleted)

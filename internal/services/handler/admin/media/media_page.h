@@ -2,10 +2,12 @@
 
 // The list of pictures as the list, the upload and the picker show it.
 
+#include <map>
 #include <string>
 #include <vector>
 
 #include "internal/dto/media.h"
+#include "internal/services/media/alt_texts.h"
 #include "internal/services/media/library.h"
 #include "lib/errors/error.h"
 #include "lib/http/context.h"
@@ -17,6 +19,11 @@ struct MediaNotices {
   std::vector<std::string> added;    // stored names to mark as just uploaded
   std::vector<std::string> refused;  // one message per refused file
   std::string deleted;               // the address of a picture just deleted
+  std::string described;             // the address of a picture whose alt text was just saved
+  // An alt text refused: the picture's stored name, what was typed, and why.
+  std::string alt_name;
+  std::string alt_typed;
+  std::string alt_error;
 };
 
 // The page records of stored pictures, in their order; those named in
@@ -25,14 +32,20 @@ std::vector<dto::MediaPictureDTO> MediaPictures(const media::Library& library,
                                                 const std::vector<media::StoredPicture>& stored,
                                                 const std::vector<std::string>& added);
 
-// Lists the library and renders admin/media with the notices.
-errors::Result<> RenderMediaPage(http::Context& ctx, const media::Library& library, const MediaNotices& notices);
+// Gives each picture its stored alt text.
+void AddAltTexts(std::vector<dto::MediaPictureDTO>& pictures, const std::map<std::string, std::string>& alts);
+
+// Lists the library and renders admin/media with the notices; each picture
+// has a field for its alt text when the alt texts are Available.
+errors::Result<> RenderMediaPage(http::Context& ctx, const media::Library& library, const media::AltTexts& alts,
+                                 const MediaNotices& notices);
 
 // The address of the list that marks `added`: "/admin/media?added=a.png,b.gif".
 std::string ListAddress(const std::vector<std::string>& added);
 
 // Answers the pictures as JSON: {"limit": bytes per upload, "pictures":
-// [{"name", "url", "width", "height", "bytes", "size"}, ...]}, newest first.
+// [{"name", "url", "width", "height", "bytes", "size"[, "alt"]}, ...]},
+// newest first; "alt" only for a picture that has an alt text.
 void SendMediaJson(http::Context& ctx, const std::vector<dto::MediaPictureDTO>& pictures);
 
 }  // namespace handler::admin

@@ -33,18 +33,18 @@ bool IsForgedName(std::string_view filename) {
 }
 
 // The list again with the notices, and the status that says who failed.
-errors::Result<> RenderRefusal(http::Context& ctx, const media::Library& library, int status,
-                               const MediaNotices& notices) {
+errors::Result<> RenderRefusal(http::Context& ctx, const media::Library& library, const media::AltTexts& alts,
+                               int status, const MediaNotices& notices) {
   ctx.Status(status);
-  return RenderMediaPage(ctx, library, notices);
+  return RenderMediaPage(ctx, library, alts, notices);
 }
 
 // The list again with one message alone.
-errors::Result<> RenderRefusal(http::Context& ctx, const media::Library& library, int status,
-                               std::string_view message) {
+errors::Result<> RenderRefusal(http::Context& ctx, const media::Library& library, const media::AltTexts& alts,
+                               int status, std::string_view message) {
   MediaNotices notices;
   notices.refused.emplace_back(message);
-  return RenderRefusal(ctx, library, status, notices);
+  return RenderRefusal(ctx, library, alts, status, notices);
 }
 
 // Hands the freed memory back when it goes, after everything the request
@@ -60,16 +60,18 @@ struct ReturnsFreedMemory {
 
 http::Handler UploadMediaHandler(const interfaces::IApp& app, media::Library library,
                                  std::shared_ptr<const media::VariantMaker> variants) {
-  return [&app, library = std::move(library), variants = std::move(variants)](http::Context& ctx) -> errors::Result<> {
+  auto alts = std::make_shared<const media::AltTexts>(app.GetDBService());
+  return [&app, library = std::move(library), variants = std::move(variants),
+          alts](http::Context& ctx) -> errors::Result<> {
     return InOneHandOver(ctx, [&]() -> errors::Result<> {
       const ReturnsFreedMemory returns_freed_memory;
       // The body is the client's alone: whatever cannot be read of it is the
       // client's mistake, refused before anything is stored.
       auto parts = form::ParseBodyWithFiles(ctx.Get("Content-Type"), ctx.Body());
-      if (!parts) return RenderRefusal(ctx, library, 400, kBrokenForm);
+      if (!parts) return RenderRefusal(ctx, library, *alts, 400, kBrokenForm);
       for (const form::File& file : parts->files) {
         if (IsForgedName(file.filename)) {
-          return RenderRefusal(ctx, library, 400, kBadFileName);
+          return RenderRefusal(ctx, library, *alts, 400, kBadFileName);
         }
       }
       MediaNotices notices;
@@ -111,10 +113,10 @@ http::Handler UploadMediaHandler(const interfaces::IApp& app, media::Library lib
       if (stored_new) {
         if (auto told = change::Announce(app, ctx); !told) return told;
       }
-      if (disk_full) return RenderRefusal(ctx, library, media::kDiskFull, notices);
+      if (disk_full) return RenderRefusal(ctx, library, *alts, media::kDiskFull, notices);
       if (sent == 0) notices.refused.push_back("Выберите один или несколько файлов.");
       if (notices.refused.empty()) return ctx.Redirect(ListAddress(notices.added));
-      return RenderMediaPage(ctx, library, notices);
+      return RenderMediaPage(ctx, library, *alts, notices);
     });
   };
 }
