@@ -26,7 +26,7 @@ console.log([
   (median(reports.map((r) => audit(r, "largest-contentful-paint").numericValue)) / 1000).toFixed(1).padStart(6),
   String(Math.round(median(reports.map((r) => audit(r, "total-blocking-time").numericValue)))).padStart(6),
   `${sizing.score} / ${kib(sizing.details?.overallSavingsBytes || 0)}`.padStart(13),
-  weights(reports.map((r) => audit(r, "total-byte-weight").numericValue)).padStart(20),
+  weights(reports.map((r) => audit(r, "total-byte-weight").numericValue)).padStart(22),
   String(requests.length).padStart(4),
   "  " + pictures.map((item) => `${path.basename(new URL(item.url).pathname)} ${kib(item.transferSize)}`).join(", "),
 ].join(" "));
