@@ -27,12 +27,17 @@ namespace app {
 App::App() = default;
 App::~App() = default;
 
-errors::Result<std::unique_ptr<App>> Init(std::span<const std::string> args) {
+errors::Result<std::unique_ptr<App>> Init(std::span<const std::string> args, Options options) {
   std::unique_ptr<App> app(new App());
+  app->clock = std::move(options.clock);
 
-  auto settings = env::Init(args);
-  if (!settings) return errors::Fail(settings.error());
-  app->env = std::move(*settings);
+  if (options.env) {
+    app->env = std::move(options.env);
+  } else {
+    auto settings = env::Init(args);
+    if (!settings) return errors::Fail(settings.error());
+    app->env = std::move(*settings);
+  }
   for (const std::string& warning : app->env->GetWarnings()) logging::Print("configuration: " + warning);
 
   auto database = db::Connect(*app->env);
@@ -44,19 +49,24 @@ errors::Result<std::unique_ptr<App>> Init(std::span<const std::string> args) {
   app->articleTagRepository = repositories::NewArticleTagRepository(app->db);
   app->articleSourceRepository = repositories::NewArticleSourceRepository(app->db);
   app->articleScheduleRepository = repositories::NewArticleScheduleRepository(app->db);
-  app->cache = cache::Init();
+  app->cache = cache::Init(options.cache_bytes);
   app->searchDocumentRepository = repositories::NewSearchDocumentRepository(app->db);
   app->search = article_search::Init(*app->searchDocumentRepository, *app->cache);
-  app->cacheSync = cache_sync::Init(app->db, *app->cache, app->env->IsCacheSyncEnabled());
-  app->mailer = mailer::Init(*app->env);
+  app->cacheSync = cache_sync::Init(app->db, *app->cache, app->env->IsCacheSyncEnabled(), cache_sync::kPollPeriod,
+                                    options.steady_clock);
+  app->mailer = mailer::Init(*app->env, options.mail_limits);
 
-  app->server = std::make_unique<http::Server>(config::Init(*app));
+  http::Settings settings =
+      config::Init(*app, {.length = options.report_window, .clock = std::move(options.steady_clock)});
+  settings.io_threads = options.io_threads;
+  app->server = std::make_unique<http::Server>(std::move(settings));
   app->server->Get("/healthz", handler::HealthHandler(*app));
   router::ApplyRoutes(*app);
-  app->server->Static("/", "../../web", {.http_caching = app->env->IsHttpCachingEnabled()});
+  if (options.routes) options.routes(*app->server);
+  app->server->Static("/", "../../web", {.http_caching = app->env->IsHttpCachingEnabled(), .clock = app->clock});
   app->server->Use(http::Cors());
   app->server->UseRecovery();
-  app->publisher = scheduler::Init(*app);
+  if (options.scheduled_publishing) app->publisher = scheduler::Init(*app, std::move(options.fine_clock));
   return app;
 }
 

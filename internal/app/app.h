@@ -1,5 +1,8 @@
 #pragma once
 
+#include <chrono>
+#include <cstddef>
+#include <functional>
 #include <memory>
 #include <span>
 #include <string>
@@ -11,15 +14,43 @@
 #include "internal/interfaces/article_tag_repository.h"
 #include "internal/interfaces/cache.h"
 #include "internal/interfaces/cache_sync.h"
+#include "internal/interfaces/clock.h"
 #include "internal/interfaces/env.h"
 #include "internal/interfaces/mailer.h"
 #include "internal/interfaces/search.h"
 #include "internal/interfaces/search_document_repository.h"
 #include "internal/interfaces/tag_repository.h"
+#include "internal/services/cache/cache.h"
+#include "internal/services/config/config.h"
 #include "internal/services/scheduler/publisher.h"
 #include "lib/errors/error.h"
+#include "lib/http/server.h"
+#include "lib/smtp/smtp.h"
 
 namespace app {
+
+// What start-up may be given instead of what it reads or chooses itself; the
+// defaults are the process's own. Tests set them to run the blog in their
+// own process, on their clocks.
+struct Options {
+  // The settings, when they are not to be read from the command line and
+  // the file it names.
+  std::unique_ptr<interfaces::IEnv> env{};
+  // The wall clock of pages, templates and the static files' settling.
+  interfaces::Clock clock = interfaces::SystemTime;
+  // The moments of scheduled publishing.
+  interfaces::FineClock fine_clock = interfaces::SystemTimePoint;
+  // Spans: the error reports' window and the cache-sync poll.
+  interfaces::SteadyClock steady_clock = interfaces::SteadyTime;
+  std::size_t cache_bytes = cache::kDefaultMaxBytes;
+  std::chrono::steady_clock::duration report_window = config::kReportWindow;
+  int io_threads = 0;  // 0: one per core
+  smtp::Options mail_limits{};
+  // Off, the scheduled articles wait for a publisher the caller makes.
+  bool scheduled_publishing = true;
+  // Adds routes after the blog's own and before the static files.
+  std::function<void(http::Server&)> routes{};
+};
 
 // The application container: owns every long-lived object of the process,
 // each made once by Init and never replaced.
@@ -50,10 +81,10 @@ class App final : public interfaces::IApp {
   ~App() override;
 
  private:
-  friend errors::Result<std::unique_ptr<App>> Init(std::span<const std::string> args);
+  friend errors::Result<std::unique_ptr<App>> Init(std::span<const std::string> args, Options options);
   App();
 
-  interfaces::Clock clock = interfaces::SystemTime;
+  interfaces::Clock clock;
   std::shared_ptr<sql::DB> db;
   std::unique_ptr<interfaces::IEnv> env;
   std::unique_ptr<interfaces::ICache> cache;
@@ -72,7 +103,7 @@ class App final : public interfaces::IApp {
 };
 
 // Builds the whole application in start-up order; `args` is the command
-// line, program name first.
-errors::Result<std::unique_ptr<App>> Init(std::span<const std::string> args);
+// line, program name first, read unless `options` give the settings.
+errors::Result<std::unique_ptr<App>> Init(std::span<const std::string> args, Options options = {});
 
 }  // namespace app

@@ -19,6 +19,13 @@ using FineClock = std::function<std::chrono::system_clock::time_point()>;
 
 inline std::chrono::system_clock::time_point SystemTimePoint() { return std::chrono::system_clock::now(); }
 
+// A clock that never goes back, for what measures spans of time (the error
+// reports' windows, the cache-sync poll), so that a test can end a span by
+// moving it ahead instead of waiting.
+using SteadyClock = std::function<std::chrono::steady_clock::time_point()>;
+
+inline std::chrono::steady_clock::time_point SteadyTime() { return std::chrono::steady_clock::now(); }
+
 // A span of that clock's time, [from, until).
 struct TimeSpan {
   std::time_t from = 0;

@@ -95,13 +95,14 @@ std::shared_ptr<KeptBytes> ReadWhole(const std::string& path, bool& is_directory
 
 }  // namespace
 
-FileBytes ReadKeptFile(const std::string& path, bool& is_directory, const MakeRepresentations* represent) {
+FileBytes ReadKeptFile(const std::string& path, bool& is_directory, const MakeRepresentations* represent,
+                       std::time_t now) {
   is_directory = false;
   Kept& kept = ThisThreadsFiles();
   if (auto found = kept.files.find(path); found != kept.files.end()) {
-    struct stat now {};
+    struct stat current {};
     // A version kept without the representations asked for is read again.
-    if (::stat(path.c_str(), &now) == 0 && Identity(now) == found->second.identity &&
+    if (::stat(path.c_str(), &current) == 0 && Identity(current) == found->second.identity &&
         (represent == nullptr || found->second.bytes->represented)) {
       return Found(found->second.bytes);
     }
@@ -113,7 +114,6 @@ FileBytes ReadKeptFile(const std::string& path, bool& is_directory, const MakeRe
   std::shared_ptr<KeptBytes> bytes = ReadWhole(path, is_directory, info);
   if (bytes == nullptr) return {};
   if (bytes->plain.size() > kMaxKeptFile) return {.body = std::shared_ptr<const std::string>(bytes, &bytes->plain)};
-  const std::time_t now = std::time(nullptr);
   if (info.st_mtim.tv_sec > now - kSettledSeconds || info.st_ctim.tv_sec > now - kSettledSeconds) {
     return {.body = std::shared_ptr<const std::string>(bytes, &bytes->plain)};
   }

@@ -28,7 +28,9 @@ using MakeRepresentations = std::function<Representations(std::string_view plain
 // them against the file system (one stat) whenever they are asked for, so a
 // file changed, replaced or removed on disk is read again or refused at
 // once, and a hit neither reads nor copies the bytes. With `represent`, a
-// file is kept with what it makes, made once per kept version.
-FileBytes ReadKeptFile(const std::string& path, bool& is_directory, const MakeRepresentations* represent = nullptr);
+// file is kept with what it makes, made once per kept version. A file that
+// changed less than two seconds before `now` is read but not kept.
+FileBytes ReadKeptFile(const std::string& path, bool& is_directory, const MakeRepresentations* represent,
+                       std::time_t now);
 
 }  // namespace http

@@ -124,14 +124,15 @@ Handler StaticFiles(std::string prefix, std::string root, StaticOptions options)
       MakeRepresentations represent;
       if (options.http_caching) represent = Representer(ctx, type);
       const MakeRepresentations* wanted = options.http_caching ? &represent : nullptr;
-      if (FileBytes file = ReadKeptFile(path, is_directory, wanted); file.body) {
+      const std::time_t now = options.clock();
+      if (FileBytes file = ReadKeptFile(path, is_directory, wanted, now); file.body) {
         Serve(ctx, std::move(file), type);
         return {};
       }
       if (is_directory) {
         constexpr std::string_view kIndexType = "text/html; charset=utf-8";
         if (options.http_caching) represent = Representer(ctx, kIndexType);
-        if (FileBytes index = ReadKeptFile(path + "/index.html", is_directory, wanted); index.body) {
+        if (FileBytes index = ReadKeptFile(path + "/index.html", is_directory, wanted, now); index.body) {
           Serve(ctx, std::move(index), kIndexType);
           return {};
         }

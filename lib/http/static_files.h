@@ -1,5 +1,7 @@
 #pragma once
 
+#include <ctime>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -13,6 +15,9 @@ struct StaticOptions {
   // that compress, Brotli or gzip as the request accepts; conditional
   // requests are answered 304.
   bool http_caching = false;
+  // The wall clock that tells whether a file has settled on disk, and may
+  // be kept, or changed so recently that it is read again for each request.
+  std::function<std::time_t()> clock = [] { return std::time(nullptr); };
 };
 
 // Serves the files under `root` for the paths below `prefix`: a regular file with a

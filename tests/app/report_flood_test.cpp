@@ -14,8 +14,10 @@
 #include <vector>
 
 #include "internal/services/config/report_limiter.h"
+#include "internal/services/config/report_sender.h"
 #include "tests/app/captured_stderr.h"
 #include "tests/app/reporting_blog.h"
+#include "tests/support/clock/moved_clock.h"
 #include "tests/support/net/http_client.h"
 #include "tests/support/smtp/test_servers.h"
 
@@ -25,7 +27,8 @@ using Clock = std::chrono::steady_clock;
 using std::chrono::milliseconds;
 
 constexpr milliseconds kMailLimit{2000};
-constexpr milliseconds kWindow{4000};  // ends once every failing request is answered
+// Ended by moving its clock, once every failing request is answered.
+constexpr auto kWindow = config::kReportWindow;
 constexpr int kFailing = 100;  // half of each kind: more than are mailed of a kind per window
 static_assert(kFailing / 2 > config::kReportsAlikePerWindow && kFailing <= config::kReportsPerWindow);
 constexpr int kMailed = 2 * config::kReportsAlikePerWindow;
@@ -46,13 +49,15 @@ class ReportFloodTest : public ::testing::Test {
     options.mailLimits.connectTimeout = kMailLimit;
     options.mailLimits.replyTimeout = kMailLimit;
     options.reportWindow = kWindow;
+    options.clock = clock_.Clock();
     auto blog = apptest::ReportingBlog::Start(options);
     ASSERT_TRUE(blog.has_value()) << blog.error().Message();
     blog_ = std::move(*blog);
     port_ = blog_->Port();
   }
 
-  smtptest::Listener silent_;  // accepts every connection, never says a word
+  testclock::MovedClock<Clock> clock_;  // before the blog, which reads it
+  smtptest::Listener silent_;           // accepts every connection, never says a word
   std::unique_ptr<apptest::ReportingBlog> blog_;
   uint16_t port_ = 0;
 };
@@ -113,7 +118,8 @@ TEST_F(ReportFloodTest, EveryFailingRequestWaitsOnlyForItsOwnReport) {
     last = std::max(last, answer.after);
   }
   // The window ends; its summary is still being mailed when the log stops.
-  std::this_thread::sleep_until(start + kWindow + milliseconds(500));
+  clock_.MoveAhead(std::chrono::duration_cast<milliseconds>(kWindow));
+  std::this_thread::sleep_for(config::ReportSender::kLongestWait + milliseconds(500));
   const std::string lines = log.Stop();
   std::cout << "failing requests: " << atOnce << " answered at once, " << waited
             << " after their report's mail limit, the last after " << last.count() << " ms; " << pages

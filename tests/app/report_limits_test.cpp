@@ -1,7 +1,8 @@
 // The bounds on error reports, over real HTTP with a real SMTP server: a
 // flood of one failure mails thirty reports and, when the window ends with
 // no further failure, one summary that counts the rest; failures of
-// different kinds mail one report each.
+// different kinds mail one report each. The window is measured by a clock
+// the test moves ahead, so that it ends without waiting a minute.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -14,9 +15,11 @@
 #include <vector>
 
 #include "internal/services/config/report_limiter.h"
+#include "internal/services/config/report_sender.h"
 #include "lib/http/context.h"
 #include "tests/app/captured_stderr.h"
 #include "tests/app/reporting_blog.h"
+#include "tests/support/clock/moved_clock.h"
 #include "tests/support/net/http_client.h"
 #include "tests/support/smtp/test_servers.h"
 
@@ -25,8 +28,10 @@ namespace {
 using Clock = std::chrono::steady_clock;
 using std::chrono::milliseconds;
 
-constexpr milliseconds kWindow{3000};
+constexpr auto kWindow = config::kReportWindow;
 constexpr const char* kNotAllowed = "POST / HTTP/1.1\r\nHost: x\r\nContent-Length: 0\r\n\r\n";
+// Long enough for the sender to look at its clock after it moved.
+constexpr auto kSenderLooks = config::ReportSender::kLongestWait + milliseconds(500);
 
 milliseconds Since(Clock::time_point start) {
   return std::chrono::duration_cast<milliseconds>(Clock::now() - start);
@@ -45,6 +50,7 @@ class ReportLimitsTest : public smtptest::ServersTest {
     options.smtpPassword = servers.password;
     options.adminEmail = recipient_;
     options.reportWindow = kWindow;
+    options.clock = clock_.Clock();
     // Internal failures with a text of the test's choice.
     options.routes = [](http::Server& server) {
       server.Get("/fail/:n", [](http::Context& ctx) -> errors::Result<> {
@@ -68,6 +74,11 @@ class ReportLimitsTest : public smtptest::ServersTest {
     return bytes;
   }
 
+  milliseconds SinceByWindowClock(Clock::time_point start) const {
+    return std::chrono::duration_cast<milliseconds>(clock_.Now() - start);
+  }
+
+  testclock::MovedClock<Clock> clock_;  // before the blog, which reads it
   std::string recipient_;
   std::unique_ptr<apptest::ReportingBlog> blog_;
 };
@@ -80,7 +91,7 @@ TEST_F(ReportLimitsTest, AFloodMailsThirtyReportsAndOneSummaryOfTheRest) {
       Mail("Код: 405\r\nТекст: Method Not Allowed\r\nповторов за минуту: " + std::to_string(counted));
 
   apptest::CapturedStderr log;
-  const Clock::time_point start = Clock::now();
+  const Clock::time_point start = clock_.Now();
   std::vector<std::future<int>> clients;
   for (int c = 0; c < kClients; ++c) {
     clients.push_back(std::async(std::launch::async, [this] {
@@ -96,20 +107,23 @@ TEST_F(ReportLimitsTest, AFloodMailsThirtyReportsAndOneSummaryOfTheRest) {
   }
   int errorPages = 0;
   for (auto& client : clients) errorPages += client.get();
-  const milliseconds burst = Since(start);
+  const milliseconds burst = SinceByWindowClock(start);
   EXPECT_EQ(errorPages, kRequests);
   // The counts below hold for a flood that fits in one window.
   ASSERT_LT(burst, kWindow) << "the requests took longer than one window";
-  EXPECT_EQ(Mails(), std::vector<std::string>(config::kReportsAlikePerWindow, report));
+  EXPECT_EQ(Mails(), std::vector<std::string>(config::kReportsAlikePerWindow, report))
+      << "the summary left before its window ended";
 
   // No failure comes any more; the summary still leaves when the window ends.
+  clock_.MoveAhead(std::chrono::duration_cast<milliseconds>(kWindow));
+  const Clock::time_point moved = Clock::now();
   std::vector<std::string> mails;
-  while (Since(start) < kWindow + milliseconds(5000)) {
+  while (Since(moved) < kSenderLooks + milliseconds(5000)) {
     mails = Mails();
     if (mails.size() > static_cast<size_t>(config::kReportsAlikePerWindow)) break;
     std::this_thread::sleep_for(milliseconds(50));
   }
-  const milliseconds summarised = Since(start);
+  const milliseconds summarised = SinceByWindowClock(start);
   std::vector<std::string> expected(config::kReportsAlikePerWindow, report);
   expected.push_back(summary);
   EXPECT_EQ(mails, expected);
@@ -130,7 +144,8 @@ TEST_F(ReportLimitsTest, AFloodMailsThirtyReportsAndOneSummaryOfTheRest) {
   expected.push_back(report);
   EXPECT_EQ(Mails(), expected);
   std::cout << "1000 failing requests answered in " << burst.count() << " ms; the summary arrived after "
-            << summarised.count() << " ms\n";
+            << summarised.count() << " ms by the window's clock, " << Since(moved).count()
+            << " ms after it was moved to the window's end\n";
 }
 
 TEST_F(ReportLimitsTest, DifferentFailuresMailOneReportEach) {
@@ -153,7 +168,6 @@ TEST_F(ReportLimitsTest, DifferentFailuresMailOneReportEach) {
   }
 
   apptest::CapturedStderr log;
-  const Clock::time_point start = Clock::now();
   std::vector<std::string> expected;
   for (const Failure& failure : failures) {
     SCOPED_TRACE(failure.report);
@@ -165,7 +179,8 @@ TEST_F(ReportLimitsTest, DifferentFailuresMailOneReportEach) {
   EXPECT_EQ(Mails(), expected);  // each mailed while its request waited
 
   // The window ends with nothing counted: no summary follows.
-  std::this_thread::sleep_for(kWindow + milliseconds(500) - Since(start));
+  clock_.MoveAhead(std::chrono::duration_cast<milliseconds>(kWindow));
+  std::this_thread::sleep_for(kSenderLooks);
   EXPECT_EQ(Mails(), expected);
   // One line each, mailed as they were.
   const std::string lines = log.Stop();

@@ -1,11 +1,11 @@
 #pragma once
 
-// The blog's parts wired as start-up wires them, here in the test's own
-// process over a fresh test database, so that a test can choose where error
-// reports are mailed, the mailer's time limits, the length of the reports'
-// window, and routes of its own. Serves on a loopback port until destroyed,
-// from cmd/app of the repository (where the templates resolve) as the
-// working directory, which it restores.
+// The blog as start-up wires it, here in the test's own process over a
+// fresh test database, so that a test can choose where error reports are
+// mailed, the mailer's time limits, the length of the reports' window and
+// the clock that measures it, and routes of its own. Serves on a loopback
+// port until destroyed, from cmd/app of the repository (where the templates
+// resolve) as the working directory, which it restores.
 
 #include <chrono>
 #include <cstdlib>
@@ -13,36 +13,14 @@
 #include <functional>
 #include <memory>
 #include <string>
-#include <thread>
 
-#include "internal/interfaces/app.h"
-#include "internal/interfaces/article_repository.h"
-#include "internal/interfaces/article_schedule_repository.h"
-#include "internal/interfaces/article_source_repository.h"
-#include "internal/interfaces/article_tag_repository.h"
-#include "internal/interfaces/cache.h"
-#include "internal/interfaces/cache_sync.h"
-#include "internal/interfaces/env.h"
-#include "internal/interfaces/mailer.h"
-#include "internal/interfaces/search.h"
-#include "internal/interfaces/search_document_repository.h"
-#include "internal/interfaces/tag_repository.h"
-#include "internal/repositories/article/article_repository.h"
-#include "internal/repositories/article_schedule/article_schedule_repository.h"
-#include "internal/repositories/article_source/article_source_repository.h"
-#include "internal/repositories/article_tag/article_tag_repository.h"
-#include "internal/repositories/search_document/search_document_repository.h"
-#include "internal/repositories/tag/tag_repository.h"
-#include "internal/services/article_search/article_search.h"
-#include "internal/services/cache/cache.h"
-#include "internal/services/config/config.h"
-#include "internal/services/db/db.h"
-#include "internal/services/mailer/mailer.h"
-#include "internal/services/router/router.h"
+#include "internal/app/app.h"
+#include "internal/interfaces/clock.h"
+#include "internal/services/config/report_limiter.h"
 #include "lib/errors/error.h"
 #include "lib/http/server.h"
 #include "lib/smtp/smtp.h"
-#include "lib/sql/db.h"
+#include "tests/app/served_app.h"
 #include "tests/support/db/database.h"
 #include "tests/support/env/settings.h"
 
@@ -52,10 +30,11 @@ struct ReportingOptions {
   std::string smtpHost, smtpPort, smtpUser, smtpPassword, adminEmail;
   smtp::Options mailLimits;
   std::chrono::steady_clock::duration reportWindow = config::kReportWindow;
-  std::function<void(http::Server&)> routes;  // added after the blog's own
+  interfaces::SteadyClock clock = interfaces::SteadyTime;  // measures the window
+  std::function<void(http::Server&)> routes;               // added after the blog's own
 };
 
-class ReportingBlog final : public interfaces::IApp {
+class ReportingBlog final : public ServedApp {
  public:
   static errors::Result<std::unique_ptr<ReportingBlog>> Start(const ReportingOptions& options) {
     const char* root = std::getenv("TEST_REPO_ROOT");
@@ -77,57 +56,19 @@ class ReportingBlog final : public interfaces::IApp {
         .Set("SMTP_USER", options.smtpUser)
         .Set("SMTP_PASSWORD", options.smtpPassword)
         .Set("ADMIN_EMAIL", options.adminEmail);
-    blog->env_ = keys.Read();
 
-    auto db = db::Init(*blog->env_);
-    if (!db) return errors::Fail(db.error());
-    blog->db_ = std::move(*db);
-    blog->articles_ = repositories::NewArticleRepository(blog->db_);
-    blog->tags_ = repositories::NewTagRepository(blog->db_);
-    blog->links_ = repositories::NewArticleTagRepository(blog->db_);
-    blog->sources_ = repositories::NewArticleSourceRepository(blog->db_);
-    blog->schedules_ = repositories::NewArticleScheduleRepository(blog->db_);
-    blog->cache_ = cache::Init();
-    blog->search_documents_ = repositories::NewSearchDocumentRepository(blog->db_);
-    blog->search_ = article_search::Init(*blog->search_documents_, *blog->cache_);
-    blog->mailer_ = mailer::Init(*blog->env_, options.mailLimits);
-
-    http::Settings settings = config::Init(*blog);
-    settings.error_handler = config::initErrorHandler(*blog, options.reportWindow);
-    settings.io_threads = 2;
-    blog->server_ = std::make_unique<http::Server>(std::move(settings));
-    router::ApplyRoutes(*blog);
-    if (options.routes) options.routes(*blog->server_);
-    blog->server_->UseRecovery();
-    auto port = blog->server_->Bind("127.0.0.1:0");
-    if (!port) return errors::Fail(port.error());
-    blog->port_ = *port;
-    blog->serving_ = std::thread([server = blog->server_.get()] { (void)server->Serve(); });
+    auto opened = blog->Open({.env = keys.Read(),
+                              .steady_clock = options.clock,
+                              .report_window = options.reportWindow,
+                              .io_threads = 2,
+                              .mail_limits = options.mailLimits,
+                              .scheduled_publishing = false,
+                              .routes = options.routes});
+    if (!opened) return errors::Fail(opened.error());
     return blog;
   }
 
-  ~ReportingBlog() override {
-    if (serving_.joinable()) {
-      server_->Stop();
-      serving_.join();
-    }
-  }
-
-  sql::DB& GetDBService() const override { return *db_; }
-  const interfaces::IEnv& GetEnvService() const override { return *env_; }
-  interfaces::ICache& GetCacheService() const override { return *cache_; }
-  const interfaces::ICacheSync& GetCacheSync() const override { return cache_sync_; }
-  const interfaces::Clock& GetClock() const override { return clock_; }
-  const interfaces::IMailer& GetMailerService() const override { return *mailer_; }
-  const interfaces::IArticleRepository& GetArticleRepository() const override { return *articles_; }
-  const interfaces::ITagRepository& GetTagRepository() const override { return *tags_; }
-  const interfaces::IArticleTagRepository& GetArticleTagRepository() const override { return *links_; }
-  const interfaces::IArticleSourceRepository& GetArticleSourceRepository() const override { return *sources_; }
-  const interfaces::IArticleScheduleRepository& GetArticleScheduleRepository() const override { return *schedules_; }
-  const interfaces::ISearch& GetSearchService() const override { return *search_; }
-  http::Server& GetServer() const override { return *server_; }
-
-  uint16_t Port() const { return port_; }
+  ~ReportingBlog() override { Close(); }
 
  private:
   // Enters `folder` and goes back to where the test was when it goes.
@@ -146,24 +87,8 @@ class ReportingBlog final : public interfaces::IApp {
 
   explicit ReportingBlog(const std::filesystem::path& folder) : workingDirectory_(folder) {}
 
-  WorkingDirectory workingDirectory_;  // first: restored last
+  WorkingDirectory workingDirectory_;
   std::unique_ptr<testdb::Database> database_;
-  std::unique_ptr<interfaces::IEnv> env_;
-  interfaces::Clock clock_ = interfaces::SystemTime;
-  interfaces::NoCacheSync cache_sync_;
-  std::shared_ptr<sql::DB> db_;
-  std::unique_ptr<interfaces::ICache> cache_;
-  std::unique_ptr<interfaces::IMailer> mailer_;
-  std::unique_ptr<interfaces::IArticleRepository> articles_;
-  std::unique_ptr<interfaces::ITagRepository> tags_;
-  std::unique_ptr<interfaces::IArticleTagRepository> links_;
-  std::unique_ptr<interfaces::IArticleSourceRepository> sources_;
-  std::unique_ptr<interfaces::IArticleScheduleRepository> schedules_;
-  std::unique_ptr<interfaces::ISearchDocumentRepository> search_documents_;
-  std::unique_ptr<interfaces::ISearch> search_;
-  std::unique_ptr<http::Server> server_;  // after what its handlers use: it goes first
-  std::thread serving_;
-  uint16_t port_ = 0;
 };
 
 }  // namespace apptest

@@ -1,5 +1,6 @@
 #include "internal/services/cache_sync/cache_sync.h"
 
+#include <algorithm>
 #include <condition_variable>
 #include <cstdint>
 #include <mutex>
@@ -25,8 +26,14 @@ errors::Result<int64_t> ReadGeneration(sql::DB& db) {
 
 class cacheSync final : public interfaces::ICacheSync {
  public:
-  cacheSync(std::shared_ptr<sql::DB> db, interfaces::ICache& cache, int64_t seen, std::chrono::milliseconds period)
-      : db_(std::move(db)), cache_(cache), seen_(seen), period_(period), poller_([this] { Poll(); }) {}
+  cacheSync(std::shared_ptr<sql::DB> db, interfaces::ICache& cache, int64_t seen, std::chrono::milliseconds period,
+            interfaces::SteadyClock clock)
+      : db_(std::move(db)),
+        cache_(cache),
+        seen_(seen),
+        period_(period),
+        clock_(std::move(clock)),
+        poller_([this] { Poll(); }) {}
 
   ~cacheSync() override {
     {
@@ -44,12 +51,19 @@ class cacheSync final : public interfaces::ICacheSync {
   }
 
  private:
-  // Off the I/O threads: one cheap statement a period. A read that fails
-  // (the database away) changes nothing and is said once until one works.
+  // Off the I/O threads: one cheap statement a period of the clock, which it
+  // looks at at least every period. A read that fails (the database away)
+  // changes nothing and is said once until one works.
   void Poll() {
     std::unique_lock lock(mutex_);
     bool failing = false;
-    while (!wake_.wait_for(lock, period_, [this] { return stopping_; })) {
+    auto next = clock_() + period_;
+    while (true) {
+      const auto left = std::chrono::ceil<std::chrono::milliseconds>(next - clock_());
+      if (wake_.wait_for(lock, std::clamp(left, std::chrono::milliseconds(0), period_), [this] { return stopping_; })) {
+        return;
+      }
+      if (clock_() < next) continue;
       lock.unlock();
       auto generation = ReadGeneration(*db_);
       if (!generation) {
@@ -62,6 +76,7 @@ class cacheSync final : public interfaces::ICacheSync {
           cache_.FlushAll();
         }
       }
+      next = clock_() + period_;
       lock.lock();
     }
   }
@@ -70,6 +85,7 @@ class cacheSync final : public interfaces::ICacheSync {
   interfaces::ICache& cache_;
   int64_t seen_;  // touched by the poller only
   const std::chrono::milliseconds period_;
+  const interfaces::SteadyClock clock_;
   std::mutex mutex_;
   std::condition_variable wake_;
   bool stopping_ = false;
@@ -79,7 +95,7 @@ class cacheSync final : public interfaces::ICacheSync {
 }  // namespace
 
 std::unique_ptr<interfaces::ICacheSync> Init(std::shared_ptr<sql::DB> db, interfaces::ICache& cache, bool enabled,
-                                             std::chrono::milliseconds period) {
+                                             std::chrono::milliseconds period, interfaces::SteadyClock clock) {
   if (!enabled) return std::make_unique<interfaces::NoCacheSync>();
   auto generation = ReadGeneration(*db);
   if (!generation) {
@@ -87,7 +103,7 @@ std::unique_ptr<interfaces::ICacheSync> Init(std::shared_ptr<sql::DB> db, interf
                    generation.error().Message());
     return std::make_unique<interfaces::NoCacheSync>();
   }
-  return std::make_unique<cacheSync>(std::move(db), cache, *generation, period);
+  return std::make_unique<cacheSync>(std::move(db), cache, *generation, period, std::move(clock));
 }
 
 }  // namespace cache_sync

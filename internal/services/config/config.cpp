@@ -1,6 +1,7 @@
 #include "internal/services/config/config.h"
 
 #include <memory>
+#include <utility>
 
 #include "internal/services/config/engine.h"
 #include "internal/interfaces/env.h"
@@ -24,10 +25,10 @@ class EngineViews final : public http::Views {
 
 }  // namespace
 
-http::Settings Init(const interfaces::IApp& app) {
+http::Settings Init(const interfaces::IApp& app, ReportWindow reports) {
   http::Settings settings;
   settings.views = std::make_shared<EngineViews>(initEngine(app.GetEnvService(), app.GetClock()));
-  settings.error_handler = initErrorHandler(app);
+  settings.error_handler = initErrorHandler(app, std::move(reports));
   settings.stop_grace = std::chrono::seconds(app.GetEnvService().GetStopGraceSeconds());
   return settings;
 }

@@ -2,6 +2,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "internal/dto/page_data.h"
 #include "internal/services/config/config.h"
@@ -43,8 +44,8 @@ std::string RetryAddress(const http::Context& ctx) {
 // limits, holding no thread, so any number of failing requests wait at once,
 // each for its own report; a report past the limits is counted and its
 // request answered at once.
-http::ErrorHandler initErrorHandler(const interfaces::IApp& app, std::chrono::steady_clock::duration reportWindow) {
-  auto reports = std::make_shared<ReportSender>(app, reportWindow);
+http::ErrorHandler initErrorHandler(const interfaces::IApp& app, ReportWindow window) {
+  auto reports = std::make_shared<ReportSender>(app, window.length, std::move(window.clock));
   return [reports](http::Context& ctx, const errors::Error& error) -> errors::Result<> {
     const int code = error.Status().value_or(500);
     if (code != 404 && !error.Message().empty() && reports->Report(ctx, code, error.Message()) != ReportFate::kMail) {

@@ -1,5 +1,7 @@
 #include "internal/services/config/report_sender.h"
 
+#include <algorithm>
+#include <utility>
 #include <vector>
 
 #include "internal/services/config/report_text.h"
@@ -11,8 +13,11 @@ namespace config {
 
 using Clock = ReportLimiter::Clock;
 
-ReportSender::ReportSender(const interfaces::IApp& app, Clock::duration window)
-    : app_(app), limiter_(window), summaries_([this](std::stop_token stop) { MailSummaries(stop); }) {}
+ReportSender::ReportSender(const interfaces::IApp& app, Clock::duration window, interfaces::SteadyClock clock)
+    : app_(app),
+      clock_(std::move(clock)),
+      limiter_(window),
+      summaries_([this](std::stop_token stop) { MailSummaries(stop); }) {}
 
 ReportFate ReportSender::Report(const context::Context& ctx, int code, const std::string& text) {
   ReportFate fate;
@@ -20,7 +25,7 @@ ReportFate ReportSender::Report(const context::Context& ctx, int code, const std
   {
     std::lock_guard lock(mutex_);
     const auto before = limiter_.WindowEnd();
-    fate = limiter_.Admit(code, text, Clock::now());
+    fate = limiter_.Admit(code, text, clock_());
     opened = limiter_.WindowEnd() != before;
   }
   if (opened) windowOpened_.notify_one();
@@ -38,15 +43,17 @@ ReportFate ReportSender::Report(const context::Context& ctx, int code, const std
 void ReportSender::MailSummaries(std::stop_token stop) {
   std::unique_lock lock(mutex_);
   while (!stop.stop_requested()) {
-    if (const auto end = limiter_.WindowEnd()) {
-      windowOpened_.wait_until(lock, stop, *end, [] { return false; });
-    } else {
-      windowOpened_.wait(lock, stop, [this] { return limiter_.WindowEnd().has_value(); });
+    const Clock::time_point now = clock_();
+    const std::vector<WindowSummary> finished = limiter_.TakeFinished(now);
+    if (finished.empty()) {
+      if (const auto end = limiter_.WindowEnd()) {
+        const auto left = std::chrono::ceil<std::chrono::milliseconds>(*end - now);
+        windowOpened_.wait_for(lock, stop, std::min(left, kLongestWait), [] { return false; });
+      } else {
+        windowOpened_.wait(lock, stop, [this] { return limiter_.WindowEnd().has_value(); });
+      }
       continue;
     }
-    if (stop.stop_requested()) return;
-    const std::vector<WindowSummary> finished = limiter_.TakeFinished(Clock::now());
-    if (finished.empty()) continue;
     lock.unlock();
     for (const WindowSummary& summary : finished) {
       for (const CountedReports& kind : summary.kinds) logging::Print(CountedReportsLine(kind));

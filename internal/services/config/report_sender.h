@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "internal/interfaces/app.h"
+#include "internal/interfaces/clock.h"
 #include "internal/services/config/report_limiter.h"
 #include "lib/context/context.h"
 
@@ -15,11 +16,16 @@ namespace config {
 
 // Mails error reports to the administrator within the limiter's bounds, and
 // at the end of each window that counted reports one summary of them, from a
-// thread of its own. Destruction stops that thread and waits for a summary
-// being mailed; counts of the open window are dropped with it.
+// thread of its own. The windows are measured by `clock`; the thread looks
+// at it at least every kLongestWait, so a clock moved ahead ends a window
+// within that. Destruction stops that thread and waits for a summary being
+// mailed; counts of the open window are dropped with it.
 class ReportSender {
  public:
-  ReportSender(const interfaces::IApp& app, std::chrono::steady_clock::duration window);
+  static constexpr std::chrono::milliseconds kLongestWait{1000};
+
+  ReportSender(const interfaces::IApp& app, std::chrono::steady_clock::duration window,
+               interfaces::SteadyClock clock = interfaces::SteadyTime);
   ReportSender(const ReportSender&) = delete;
   ReportSender& operator=(const ReportSender&) = delete;
 
@@ -33,6 +39,7 @@ class ReportSender {
   void MailSummaries(std::stop_token stop);
 
   const interfaces::IApp& app_;
+  const interfaces::SteadyClock clock_;
   std::mutex mutex_;
   std::condition_variable_any windowOpened_;
   ReportLimiter limiter_;

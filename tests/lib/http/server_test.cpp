@@ -11,6 +11,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <future>
@@ -221,7 +222,7 @@ class ServerTest : public testing::Test {
       ctx.SendString(std::string(ctx.MethodName()));
       return {};
     });
-    s.Static("/", (*root_ / "web").string());
+    s.Static("/", (*root_ / "web").string(), {.clock = [] { return std::time(nullptr) + seconds_ahead_.load(); }});
     s.Use(Cors());
     s.UseRecovery();
 
@@ -247,6 +248,8 @@ class ServerTest : public testing::Test {
   static inline std::thread* serving_ = nullptr;
   static inline uint16_t port_ = 0;
   static inline std::atomic<int> error_handler_calls_{0};
+  // How far the static files' clock is ahead of the wall clock.
+  static inline std::atomic<std::time_t> seconds_ahead_{0};
 };
 
 struct RequestCase {
@@ -354,8 +357,9 @@ TEST_F(ServerTest, StaticFilesAreServedAsTheyAreOnDiskNow) {
   Write(dir / "renamed.txt", "old");
   Write(dir / "removed.txt", "gone");
   Write(dir / "folder.txt", "file");
-  // Older than the clock's granularity, so the server keeps them.
-  std::this_thread::sleep_for(std::chrono::milliseconds(2500));
+  // Older than the clock's granularity by the server's clock, so the server
+  // keeps them.
+  seconds_ahead_ += 3;
   // Fresh connections, so that several I/O threads keep their copies.
   auto served = [](const std::string& path) {
     std::vector<std::string> bodies;

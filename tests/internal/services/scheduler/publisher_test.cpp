@@ -5,7 +5,6 @@
 
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -16,6 +15,7 @@
 #include <thread>
 
 #include "tests/internal/services/handler/in_process_blog.h"
+#include "tests/support/clock/moved_clock.h"
 #include "tests/support/net/http_client.h"
 
 namespace {
@@ -30,18 +30,6 @@ INSERT INTO article (id, url, publish_time, title, text, is_active) VALUES
  (7, 'later', '2031-03-01 09:00:00', 'Позже', '<p>потом</p>', 0),
  (8, 'even-later', '2031-03-01 10:00:00', 'Ещё позже', '<p>потом</p>', 0);
 )sql";
-
-// The system clock, moved ahead by what the test says.
-class MovedClock {
- public:
-  interfaces::FineClock Clock() {
-    return [this] { return std::chrono::system_clock::now() + milliseconds(ahead_ms_.load()); };
-  }
-  void MoveAhead(std::chrono::seconds by) { ahead_ms_ += milliseconds(by).count(); }
-
- private:
-  std::atomic<int64_t> ahead_ms_{0};
-};
 
 class PublisherTest : public ::testing::Test {
  protected:
@@ -99,7 +87,7 @@ class PublisherTest : public ::testing::Test {
   bool OnMainPage() { return testnet::Get(blog_->Port(), "/").body.find("/article/later") != std::string::npos; }
 
   fs::path previous_;
-  MovedClock clock_;
+  testclock::MovedClock<std::chrono::system_clock> clock_;
   std::unique_ptr<testdb::Database> database_;
   std::unique_ptr<InProcessBlog> blog_;
   std::unique_ptr<scheduler::Publisher> publisher_;
