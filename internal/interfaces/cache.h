@@ -55,8 +55,9 @@ struct RenderedLookup {
 };
 
 // The process-wide page cache: page data by key, shared read-only, and the
-// bytes a render of it gave, kept until the whole cache is emptied or it
-// outgrows its bound. No operation fails.
+// bytes a render of it gave, kept until the whole cache is emptied, or past
+// its bound until pages asked for more often need the room. No operation
+// fails.
 class ICache {
  public:
   virtual ~ICache() = default;
