@@ -35,6 +35,7 @@
 #include "internal/repositories/tag/tag_repository.h"
 #include "internal/services/article_search/article_search.h"
 #include "internal/services/cache/cache.h"
+#include "internal/services/cache/later_compression.h"
 #include "internal/services/config/config.h"
 #include "internal/services/db/db.h"
 #include "internal/services/mailer/mailer.h"
@@ -88,6 +89,7 @@ class ReportingBlog final : public interfaces::IApp {
     blog->sources_ = repositories::NewArticleSourceRepository(blog->db_);
     blog->schedules_ = repositories::NewArticleScheduleRepository(blog->db_);
     blog->cache_ = cache::Init();
+    blog->later_compression_ = std::make_unique<cache::LaterCompression>(*blog->cache_);
     blog->search_documents_ = repositories::NewSearchDocumentRepository(blog->db_);
     blog->search_ = article_search::Init(*blog->search_documents_, *blog->cache_);
     blog->mailer_ = mailer::Init(*blog->env_, options.mailLimits);
@@ -116,6 +118,7 @@ class ReportingBlog final : public interfaces::IApp {
   sql::DB& GetDBService() const override { return *db_; }
   const interfaces::IEnv& GetEnvService() const override { return *env_; }
   interfaces::ICache& GetCacheService() const override { return *cache_; }
+  cache::LaterCompression& GetLaterCompression() const override { return *later_compression_; }
   const interfaces::ICacheSync& GetCacheSync() const override { return cache_sync_; }
   const interfaces::Clock& GetClock() const override { return clock_; }
   const interfaces::IMailer& GetMailerService() const override { return *mailer_; }
@@ -153,6 +156,7 @@ class ReportingBlog final : public interfaces::IApp {
   interfaces::NoCacheSync cache_sync_;
   std::shared_ptr<sql::DB> db_;
   std::unique_ptr<interfaces::ICache> cache_;
+  std::unique_ptr<cache::LaterCompression> later_compression_;
   std::unique_ptr<interfaces::IMailer> mailer_;
   std::unique_ptr<interfaces::IArticleRepository> articles_;
   std::unique_ptr<interfaces::ITagRepository> tags_;

@@ -282,6 +282,27 @@ class cache final : public interfaces::ICache {
     }
   }
 
+  void ReplaceRepresentations(std::string_view key, const std::string* replaced,
+                              std::unique_ptr<const http::Representations> representations) override {
+    Dropped dropped;
+    std::unique_lock lock(mutex_);
+    Page* page = Find(*this, key);
+    if (page == nullptr || page->rendered == nullptr || &page->rendered->body != replaced) return;
+    const interfaces::RenderedPage& old = *page->rendered;
+    auto replacement = std::make_shared<const interfaces::RenderedPage>(
+        interfaces::RenderedPage{.content_type = old.content_type,
+                                 .body = old.body,
+                                 .valid = old.valid,
+                                 .representations = std::move(representations)});
+    bytes_ -= page->rendered_bytes;
+    page->rendered_bytes = RenderedBytes(*replacement);
+    bytes_ += page->rendered_bytes;
+    dropped.rendered = std::exchange(page->rendered, std::move(replacement));
+    if (Bytes() > max_bytes_) MakeRoom(dropped, page, key, false);
+    // Threads serve the new forms from their next snapshot on.
+    epoch_->value.fetch_add(1, std::memory_order_release);
+  }
+
   void FlushAll() override {
     Dropped dropped;
     {
