@@ -50,6 +50,7 @@ errors::Result<std::unique_ptr<App>> Init(std::span<const std::string> args, Opt
   app->articleSourceRepository = repositories::NewArticleSourceRepository(app->db);
   app->articleScheduleRepository = repositories::NewArticleScheduleRepository(app->db);
   app->cache = cache::Init(options.cache_bytes);
+  app->laterCompression = std::make_unique<cache::LaterCompression>(*app->cache);
   app->searchDocumentRepository = repositories::NewSearchDocumentRepository(app->db);
   app->search = article_search::Init(*app->searchDocumentRepository, *app->cache);
   app->cacheSync = cache_sync::Init(app->db, *app->cache, app->env->IsCacheSyncEnabled(), cache_sync::kPollPeriod,

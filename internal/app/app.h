@@ -21,6 +21,7 @@
 #include "internal/interfaces/search_document_repository.h"
 #include "internal/interfaces/tag_repository.h"
 #include "internal/services/cache/cache.h"
+#include "internal/services/cache/later_compression.h"
 #include "internal/services/config/config.h"
 #include "internal/services/scheduler/publisher.h"
 #include "lib/errors/error.h"
@@ -59,6 +60,7 @@ class App final : public interfaces::IApp {
   sql::DB& GetDBService() const override { return *db; }
   const interfaces::IEnv& GetEnvService() const override { return *env; }
   interfaces::ICache& GetCacheService() const override { return *cache; }
+  cache::LaterCompression& GetLaterCompression() const override { return *laterCompression; }
   const interfaces::ICacheSync& GetCacheSync() const override { return *cacheSync; }
   const interfaces::Clock& GetClock() const override { return clock; }
   const interfaces::IMailer& GetMailerService() const override { return *mailer; }
@@ -88,6 +90,7 @@ class App final : public interfaces::IApp {
   std::shared_ptr<sql::DB> db;
   std::unique_ptr<interfaces::IEnv> env;
   std::unique_ptr<interfaces::ICache> cache;
+  std::unique_ptr<cache::LaterCompression> laterCompression;  // after the cache it fills
   std::unique_ptr<interfaces::IMailer> mailer;
   std::unique_ptr<interfaces::IArticleRepository> articleRepository;
   std::unique_ptr<interfaces::ITagRepository> tagRepository;

@@ -2,6 +2,9 @@
 
 #include "internal/interfaces/clock.h"
 
+namespace cache {
+class LaterCompression;
+}
 namespace http {
 class Server;
 }
@@ -32,6 +35,8 @@ class IApp {
   virtual sql::DB& GetDBService() const = 0;
   virtual const IEnv& GetEnvService() const = 0;
   virtual ICache& GetCacheService() const = 0;
+  // Makes the compressed forms of kept pages once clients ask for them.
+  virtual cache::LaterCompression& GetLaterCompression() const = 0;
   // How the page caches of several processes on one database keep in step.
   virtual const ICacheSync& GetCacheSync() const = 0;
   // The clock of the pages' printed time and of their cached renderings.

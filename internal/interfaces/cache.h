@@ -55,8 +55,9 @@ struct RenderedLookup {
 };
 
 // The process-wide page cache: page data by key, shared read-only, and the
-// bytes a render of it gave, kept until the whole cache is emptied or it
-// outgrows its bound. No operation fails.
+// bytes a render of it gave, kept until the whole cache is emptied, or past
+// its bound until pages asked for more often need the room. No operation
+// fails.
 class ICache {
  public:
   virtual ~ICache() = default;
@@ -84,6 +85,13 @@ class ICache {
   // count against the bound.
   virtual void SetRendered(std::string_view key, const dto::PageData& rendered_from,
                            std::shared_ptr<const RenderedPage> rendered, uint64_t generation) = 0;
+
+  // Gives the rendering kept beside the page that key finds, when its body
+  // is still `replaced`, the representations made for it since it was kept
+  // (its compressed forms): the same bytes in the same span carry them from
+  // then on. The bytes count against the bound.
+  virtual void ReplaceRepresentations(std::string_view key, const std::string* replaced,
+                                      std::unique_ptr<const http::Representations> representations) = 0;
 
   // Empties the whole cache. Values that requests already hold stay valid.
   virtual void FlushAll() = 0;

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <optional>
+#include <string>
 
 #include "lib/strings/ascii.h"
 
@@ -103,6 +104,17 @@ Coding ChooseCoding(std::string_view accept_encoding, bool brotli_kept, bool gzi
     }
   }
   return best;
+}
+
+Coding PreferredCoding(std::string_view accept_encoding) {
+  thread_local std::string last_value;
+  thread_local Coding last_coding = ChooseCoding({}, true, true);
+  if (accept_encoding.size() > 256) return ChooseCoding(accept_encoding, true, true);
+  if (accept_encoding != last_value) {
+    last_value.assign(accept_encoding);
+    last_coding = ChooseCoding(accept_encoding, true, true);
+  }
+  return last_coding;
 }
 
 }  // namespace http

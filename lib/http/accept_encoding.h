@@ -17,4 +17,9 @@ namespace http {
 // bytes, and a refusal (406) would help none.
 Coding ChooseCoding(std::string_view accept_encoding, bool brotli_kept, bool gzip_kept);
 
+// The coding ChooseCoding gives when every coding is kept: what the client
+// would take best. Remembers the last field value this thread read, as
+// clients of one kind send the same one again and again.
+Coding PreferredCoding(std::string_view accept_encoding);
+
 }  // namespace http

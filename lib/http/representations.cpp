@@ -5,6 +5,20 @@
 #include "lib/http/http_date.h"
 
 namespace http {
+namespace {
+
+// Makes `coding` of `plain` and keeps it in `kept` when it is smaller.
+void Keep(Representations& kept, std::string_view plain, std::string_view digest, Coding coding) {
+  std::string bytes;
+  if (coding == Coding::kBrotli) bytes = compression::Brotli(plain);
+  if (coding == Coding::kGzip) bytes = compression::Gzip(plain);
+  if (coding != Coding::kIdentity && (bytes.empty() || bytes.size() >= plain.size())) return;
+  Representation& r = kept.by_coding[static_cast<std::size_t>(coding)];
+  r.bytes = std::move(bytes);
+  r.etag = EntityTag(digest, coding);
+}
+
+}  // namespace
 
 std::string_view CodingName(Coding coding) {
   switch (coding) {
@@ -31,18 +45,19 @@ Representations Represent(std::string_view plain, const RepresentOptions& option
   if (options.modified != 0) kept.last_modified = FormatHttpDate(options.modified);
 
   const std::string digest = ContentDigest(plain);
-  auto keep = [&](Coding coding, std::string bytes) {
-    if (coding != Coding::kIdentity && (bytes.empty() || bytes.size() >= plain.size())) return;
-    Representation& r = kept.by_coding[static_cast<std::size_t>(coding)];
-    r.bytes = std::move(bytes);
-    r.etag = EntityTag(digest, coding);
-  };
-  keep(Coding::kIdentity, {});
-  if (options.compress && plain.size() >= kMinCompressed) {
-    keep(Coding::kBrotli, compression::Brotli(plain));
-    keep(Coding::kGzip, compression::Gzip(plain));
+  Keep(kept, plain, digest, Coding::kIdentity);
+  kept.compressible = options.compress && plain.size() >= kMinCompressed;
+  if (kept.compressible && options.compress_now) {
+    Keep(kept, plain, digest, Coding::kBrotli);
+    Keep(kept, plain, digest, Coding::kGzip);
   }
   return kept;
+}
+
+Representations WithCoding(const Representations& kept, std::string_view plain, Coding coding) {
+  Representations with = kept;
+  Keep(with, plain, ContentDigest(plain), coding);
+  return with;
 }
 
 }  // namespace http

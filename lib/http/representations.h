@@ -36,6 +36,9 @@ struct Representations {
   std::time_t modified = 0;   // seconds since the epoch; 0 for unknown
   std::string last_modified;  // `modified` as an HTTP-date; empty for unknown
   bool revalidate = false;    // sent with "Cache-Control: no-cache"
+  // Large enough and of a kind to compress: answers say that they vary by
+  // Accept-Encoding even while no compressed form is kept yet.
+  bool compressible = false;
 
   const Representation& Of(Coding coding) const { return by_coding[static_cast<std::size_t>(coding)]; }
   bool Kept(Coding coding) const { return !Of(coding).etag.empty(); }
@@ -48,11 +51,17 @@ struct RepresentOptions {
   bool compress = true;    // false for bytes that are compressed already (pictures, fonts)
   bool revalidate = false;
   std::time_t modified = 0;
+  // False to make the compressed forms later, one by one, with WithCoding.
+  bool compress_now = true;
 };
 
 // The representations of `plain`: its entity tag and, when compressing is
 // asked for and it holds at least kMinCompressed bytes, its Brotli and gzip
 // forms, each kept only when smaller than the plain bytes.
 Representations Represent(std::string_view plain, const RepresentOptions& options);
+
+// `kept`, the representations of `plain`, with `coding` made as Represent
+// makes it (kept only when smaller than the plain bytes).
+Representations WithCoding(const Representations& kept, std::string_view plain, Coding coding);
 
 }  // namespace http

@@ -39,7 +39,7 @@ void AppendValidators(std::string& out, const Representations& kept, Coding codi
   AppendField(out, "ETag", kept.Of(coding).etag);
   if (!kept.last_modified.empty()) AppendField(out, "Last-Modified", kept.last_modified);
   if (kept.revalidate) AppendField(out, "Cache-Control", "no-cache");
-  if (kept.Compressed()) AppendField(out, "Vary", "Accept-Encoding");
+  if (kept.Compressed() || kept.compressible) AppendField(out, "Vary", "Accept-Encoding");
   if (coding != Coding::kIdentity) AppendField(out, "Content-Encoding", CodingName(coding));
 }
 

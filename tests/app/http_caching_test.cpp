@@ -71,6 +71,17 @@ class HttpCachingTest : public apptest::AdminBlogTest {
   testnet::Response Get(const std::string& path, std::vector<std::string> headers = {}) const {
     return testnet::Get(port_, path, headers);
   }
+  // The first answer for `path` in `coding`: a page keeps each compressed
+  // form from a while after a client first asked for it.
+  testnet::Response GetOnceMade(const std::string& path, const std::vector<std::string>& headers,
+                                const std::string& coding) const {
+    testnet::Response page = Get(path, headers);
+    for (int attempt = 0; attempt < 500 && page.Header("Content-Encoding") != coding; ++attempt) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      page = Get(path, headers);
+    }
+    return page;
+  }
   testnet::Response Head(const std::string& path, std::vector<std::string> headers = {}) const {
     return testnet::Request(port_, "HEAD", path, headers);
   }
@@ -160,7 +171,7 @@ TEST_F(HttpCachingTest, AcceptEncodingChoosesTheCodingAndTheBytesDecodeToThePlai
       SCOPED_TRACE(row.accept_encoding.value_or("(none)"));
       std::vector<std::string> headers;
       if (row.accept_encoding) headers.push_back("Accept-Encoding: " + *row.accept_encoding);
-      testnet::Response page = Get(path, headers);
+      testnet::Response page = GetOnceMade(path, headers, row.coding);
       ASSERT_EQ(page.status, 200);
       EXPECT_EQ(page.Header("Content-Encoding"), row.coding);
       EXPECT_EQ(page.Header("Vary"), "Accept-Encoding");
@@ -191,6 +202,32 @@ TEST_F(HttpCachingTest, AcceptEncodingChoosesTheCodingAndTheBytesDecodeToThePlai
     EXPECT_NE(tags[1], tags[3]);
     EXPECT_EQ(Revalidate(path, "Accept-Encoding: gzip\r\nIf-None-Match: " + tags[0]).status, 200);
   }
+}
+
+TEST_F(HttpCachingTest, AMissIsAnsweredPlainAtOnceAndOnlyTheFormsAskedForAreMadeAfterIt) {
+  StartWithCaching();
+  const std::string path = "/article/long";
+  const testnet::Response first = Get(path, {"Accept-Encoding: br"});
+  ASSERT_EQ(first.status, 200);
+  EXPECT_FALSE(first.HasHeader("Content-Encoding"));
+  EXPECT_EQ(first.Header("Vary"), "Accept-Encoding");
+  const std::string plain_tag = first.Header("ETag");
+
+  const testnet::Response br = GetOnceMade(path, {"Accept-Encoding: br"}, "br");
+  ASSERT_EQ(br.Header("Content-Encoding"), "br");
+  EXPECT_EQ(Decoded(br), first.body);
+  EXPECT_NE(br.Header("ETag"), plain_tag);
+  // The plain answer keeps its tag: revalidations from before still hit.
+  EXPECT_EQ(Revalidate(path, "If-None-Match: " + plain_tag).status, 304);
+  // Nobody asked for gzip yet: the first client that does gets the plain
+  // bytes, then gzip.
+  const testnet::Response gzip_first = Get(path, {"Accept-Encoding: gzip"});
+  EXPECT_FALSE(gzip_first.HasHeader("Content-Encoding"));
+  EXPECT_EQ(gzip_first.Header("ETag"), plain_tag);
+  const testnet::Response gzip = GetOnceMade(path, {"Accept-Encoding: gzip"}, "gzip");
+  ASSERT_EQ(gzip.Header("Content-Encoding"), "gzip");
+  EXPECT_EQ(Decoded(gzip), first.body);
+  EXPECT_EQ(Get(path, {"Accept-Encoding: br"}).Header("ETag"), br.Header("ETag"));
 }
 
 TEST_F(HttpCachingTest, StaticFilesCarryLastModifiedAndCompressTextOfAKilobyteOrMore) {

@@ -25,6 +25,7 @@ class ServedApp : public interfaces::IApp {
   sql::DB& GetDBService() const override { return app_->GetDBService(); }
   const interfaces::IEnv& GetEnvService() const override { return app_->GetEnvService(); }
   interfaces::ICache& GetCacheService() const override { return app_->GetCacheService(); }
+  cache::LaterCompression& GetLaterCompression() const override { return app_->GetLaterCompression(); }
   const interfaces::ICacheSync& GetCacheSync() const override { return app_->GetCacheSync(); }
   const interfaces::Clock& GetClock() const override { return app_->GetClock(); }
   const interfaces::IMailer& GetMailerService() const override { return app_->GetMailerService(); }

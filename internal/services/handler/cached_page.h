@@ -13,10 +13,12 @@
 #include "internal/interfaces/cache.h"
 #include "internal/interfaces/clock.h"
 #include "internal/interfaces/env.h"
+#include "internal/services/cache/later_compression.h"
 #include "internal/services/cache/local_year.h"
 #include "internal/services/cache/new_page.h"
 #include "internal/services/telemetry/counters.h"
 #include "lib/errors/error.h"
+#include "lib/http/accept_encoding.h"
 #include "lib/http/context.h"
 #include "lib/http/representations.h"
 #include "lib/http/response.h"
@@ -106,6 +108,18 @@ errors::Result<> ServeCached(interfaces::ICache& cache, const interfaces::Clock&
   return {};
 }
 
+// Asks for the coding this client takes best when the page it was served
+// does not keep it yet; costs a comparison once the page keeps both.
+inline void AskForPreferredCoding(http::Context& ctx, cache::LaterCompression& later, const PageKey& key) {
+  const http::Response& response = ctx.GetResponse();
+  const http::Representations* kept = response.representations;
+  if (kept == nullptr || !kept->compressible || !response.shared_body) return;
+  if (kept->Kept(http::Coding::kBrotli) && kept->Kept(http::Coding::kGzip)) return;
+  const http::Coding wanted = http::PreferredCoding(ctx.Get("Accept-Encoding"));
+  if (wanted == http::Coding::kIdentity || kept->Kept(wanted)) return;
+  later.Ask(key.View(), response.shared_body, *kept, wanted);
+}
+
 // ServeCached for a request, with the application's cache and clock. A
 // build runs whole as the request's blocking work: its statements, one after
 // another, and the work between them cost the I/O thread one hand-over, not
@@ -120,17 +134,18 @@ errors::Result<> ServeCached(http::Context& ctx, const interfaces::IApp& app, co
     ctx.Blocking([&] { built.emplace(build()); });
     return std::move(*built);
   };
-  // With HTTP caching on, a page's tags and compressed forms are made once,
-  // as it is kept; the compression takes milliseconds, on a blocking thread.
+  // With HTTP caching on, a page's tags are made once, as it is kept, and
+  // its compressed forms afterwards, each once a client asks for it: a
+  // miss is answered at once, in the plain bytes.
+  const bool http_caching = app.GetEnvService().IsHttpCachingEnabled();
   auto represent = [&](std::string_view plain) -> std::optional<http::Representations> {
-    if (!app.GetEnvService().IsHttpCachingEnabled()) return std::nullopt;
-    std::optional<http::Representations> made;
-    ctx.Blocking([&] { made = http::Represent(plain, {.compress = true, .revalidate = true}); });
-    return made;
+    if (!http_caching) return std::nullopt;
+    return http::Represent(plain, {.compress = true, .revalidate = true, .compress_now = false});
   };
   errors::Result<> served = ServeCached(app.GetCacheService(), app.GetClock(), ctx.GetResponse(), key,
                                         build_blocking, std::forward<Render>(render), represent);
   ctx.Count(missed ? telemetry::kCacheMisses : telemetry::kCacheHits);
+  if (served && http_caching) AskForPreferredCoding(ctx, app.GetLaterCompression(), key);
   return served;
 }
 

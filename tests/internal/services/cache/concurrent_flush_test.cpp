@@ -194,8 +194,8 @@ TEST_P(CacheConcurrency, NoRequestIsServedBytesRenderedBeforeTheLastAnsweredChan
   EXPECT_EQ(answered_version.load(), Changes::kFlushers * Changes::kChangesPerFlusher);
 }
 
-// 500 bytes hold the three pages by their own keys, but not the other
-// spellings as well.
-INSTANTIATE_TEST_SUITE_P(Bounds, CacheConcurrency, testing::Values(cache::kDefaultMaxBytes, std::size_t{500}));
+// 560 bytes hold the three pages by their own keys, with their renderings
+// and the cache's list of them, but not the other spellings as well.
+INSTANTIATE_TEST_SUITE_P(Bounds, CacheConcurrency, testing::Values(cache::kDefaultMaxBytes, std::size_t{560}));
 
 }  // namespace

@@ -1,5 +1,6 @@
-// The cache's bound on memory: spellings go first, pages asked for by their
-// own keys stay, and pages that outgrow the bound by themselves empty it.
+// The cache's bound on memory: spellings go first, then the pages asked for
+// least, and a new page gets in only when it is asked for more often than
+// what it would push out.
 // Rendered bytes count as much as data. What the cache counts for a key is
 // what the heap gives for it, and a thread's snapshot keeps to its share.
 #include <gtest/gtest.h>
@@ -10,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "internal/interfaces/cache.h"
 #include "internal/services/cache/cache.h"
 #include "tests/internal/services/cache/heap_bytes.h"
 #include "tests/internal/services/cache/page.h"
@@ -74,24 +76,80 @@ TEST(CacheBound, APageIsCountedOnceWhateverTheNumberOfSpellings) {
   EXPECT_TRUE(cache->Get("articlelong").found);
 }
 
-TEST(CacheBound, PagesThatOutgrowTheBoundByThemselvesEmptyItWithoutMakingBuildsStale) {
+// Asks for key `times` times, as requests that find it or not do.
+void Ask(const interfaces::ICache& cache, const std::string& key, int times) {
+  for (int i = 0; i < times; ++i) (void)cache.Get(key);
+}
+
+TEST(CacheBound, PastTheBoundAPageGetsInOnlyWhenAskedForMoreOftenThanWhatItPushesOut) {
   constexpr std::size_t kLargePage = 10 * 1024;
   auto cache = cache::Init(kBound);
   std::vector<std::string> fitting;
   for (int i = 0; i < 6; ++i) fitting.push_back("tag" + std::to_string(i));
   for (const std::string& key : fitting) Fill(*cache, key, Page(key), key, kLargePage);
   for (const std::string& key : fitting) ASSERT_TRUE(cache->Get(key).found) << key;
+  auto found = [&] {
+    int count = 0;
+    for (const std::string& key : fitting) count += cache->Get(key).found;
+    return count;
+  };
 
-  auto in_flight = cache->Get("tagbuilding");  // a build that starts before the cache empties
+  auto in_flight = cache->Get("tagbuilding");  // a build that starts before pages go for room
+  // Asked for once, as every address of a flood: it stays out.
   Fill(*cache, "tagoverflow", Page("overflow"), "tagoverflow", kLargePage);
-  for (const std::string& key : fitting) EXPECT_FALSE(cache->Get(key).found) << key;
   EXPECT_FALSE(cache->Get("tagoverflow").found);
+  EXPECT_EQ(found(), 6);
 
-  // Emptied for room, not for a change: the build in flight is stored.
+  // Asked for more often than the others: one of them makes room.
+  Ask(*cache, "tagpopular", 20);
+  Fill(*cache, "tagpopular", Page("popular"), "tagpopular", kLargePage);
+  EXPECT_TRUE(cache->Get("tagpopular").found);
+  EXPECT_EQ(found(), 5);
+
+  // Pages went for room, not for a change: the build in flight is stored.
+  Ask(*cache, "tagbuilding", 40);
   cache->Set("tagbuilding", cache_test::Built("tagbuilding", Page("building"), kLargePage), in_flight.generation);
   auto lookup = cache->Get("tagbuilding");
   ASSERT_TRUE(lookup.found);
   EXPECT_EQ(TitleOf(*lookup.value), "building");
+  EXPECT_TRUE(cache->Get("tagpopular").found);
+  EXPECT_LE(cache->GetSize().bytes, kBound);
+}
+
+TEST(CacheBound, AFloodOfNewAddressesLeavesWhatReadersKeepAskingFor) {
+  constexpr int kHotPages = 4;
+  constexpr int kFlood = 50000;
+  auto cache = cache::Init(kBound);
+  std::vector<std::string> hot;
+  for (int i = 0; i < kHotPages; ++i) hot.push_back("article" + std::to_string(i));
+  auto serve_hot = [&](int requests) {
+    // Served from this thread's snapshot after the first: the cache's lock
+    // sees one request a page, the rest only the snapshot does.
+    for (int request = 0; request < requests; ++request) {
+      for (const std::string& key : hot) ASSERT_NE(cache->GetRendered(key, 1).body, nullptr) << key;
+    }
+  };
+  for (const std::string& key : hot) {
+    Fill(*cache, key, Page(key), key, kPageBytes);
+    ASSERT_TRUE(KeepRendering(*cache, key, Rendering(key)));
+  }
+  serve_hot(50);
+
+  std::size_t heap_before = cache_test::HeapInUse();
+  int flood_pages_kept = 0;
+  for (int i = 0; i < kFlood; ++i) {
+    std::string key = "tagflood" + std::to_string(i);
+    Fill(*cache, key, Page(key), key, kPageBytes);
+    flood_pages_kept += cache->GetRendered(key, 1).page.found;
+    if (i % 100 == 0) serve_hot(10);
+  }
+  std::size_t heap_after = cache_test::HeapInUse();
+  EXPECT_LT(heap_after, heap_before + 2 * kBound) << "grew by " << heap_after - heap_before << " bytes";
+  EXPECT_LE(cache->GetSize().bytes, kBound);
+  for (const std::string& key : hot) EXPECT_TRUE(cache->Get(key).found) << key;
+  // The flood's pages still get in, into the room that pages asked for
+  // once before them leave.
+  EXPECT_GT(flood_pages_kept, 0);
 }
 
 TEST(CacheBound, RenderedBytesCountAgainstTheBoundAndTheHeapStaysFlat) {
@@ -135,9 +193,9 @@ TEST(CacheBound, TheMemoryThatKeysTakeFillsTheBoundWithoutPassingIt) {
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
   GTEST_SKIP() << "a sanitized process keeps freed blocks in quarantine: its memory never drops as the cache's does";
 #endif
-  // Past the bound the cache drops what it holds, so the peak shows what a
-  // full cache takes: not more than the bound (the count is not short), nor
-  // much less (it is not padded).
+  // Past the bound the cache drops spellings all at once and pages one by
+  // one, so the peak shows what a full cache takes: not more than the bound
+  // (the count is not short), nor much less (it is not padded).
   const KeyCostCase cases[] = {
       {"spellings short enough to sit inside the string", 14, true, cache_test::ResidentBytes},
       {"spellings of an address of usual length", 30, true, cache_test::ResidentBytes},
@@ -172,7 +230,9 @@ TEST(CacheBound, TheMemoryThatKeysTakeFillsTheBoundWithoutPassingIt) {
       previous = held;
       peak = std::max(peak, held);
     }
-    ASSERT_GE(drops, 2u) << "the cache never filled";
+    if (c.spellings) {
+      ASSERT_GE(drops, 2u) << "the spellings never filled the cache";
+    }
     EXPECT_LE(peak, kKeysBound + kKeysBound / 100 + kProcessSlack) << "peak " << peak;
     EXPECT_GE(peak, kKeysBound * 9 / 10) << "peak " << peak;
   }

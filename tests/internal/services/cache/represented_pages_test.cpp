@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "internal/services/cache/cache.h"
+#include "internal/services/cache/later_compression.h"
 #include "lib/http/representations.h"
 #include "tests/internal/services/cache/heap_bytes.h"
 #include "tests/internal/services/cache/page.h"
@@ -21,12 +22,13 @@ using cache_test::KeepRendering;
 using cache_test::Page;
 
 // A rendering of `body` kept with its representations, made as the blog
-// makes them.
-std::shared_ptr<const interfaces::RenderedPage> Represented(std::string body) {
+// makes them: with its compressed forms, or with its tag alone, the forms
+// to be made later.
+std::shared_ptr<const interfaces::RenderedPage> Represented(std::string body, bool compress_now = true) {
   interfaces::RenderedPage page{.content_type = "text/html; charset=utf-8", .body = std::move(body),
                                 .valid = {0, cache_test::kEndOfTime}};
-  page.representations =
-      std::make_unique<const http::Representations>(http::Represent(page.body, {.revalidate = true}));
+  page.representations = std::make_unique<const http::Representations>(
+      http::Represent(page.body, {.revalidate = true, .compress_now = compress_now}));
   return std::make_shared<const interfaces::RenderedPage>(std::move(page));
 }
 
@@ -114,6 +116,41 @@ TEST(CacheRepresented, AFlushDropsThemWhileAHeldAnswerKeepsItsOwn) {
   EXPECT_EQ(held.representations->Of(http::Coding::kGzip).etag, tag);
   held = {};
   EXPECT_TRUE(watched.expired()) << "the flush left the representations behind";
+}
+
+TEST(CacheRepresented, FormsMadeLaterReplaceOnlyTheRenderingTheyWereMadeFrom) {
+  auto cache = cache::Init();
+  cache::LaterCompression later(*cache);
+  const std::string text = Text(4000);
+  Fill(*cache, "articlego", Page("go"));
+  ASSERT_TRUE(KeepRendering(*cache, "articlego", Represented(text, false)));
+  auto first = cache->GetRendered("articlego", 1);
+  ASSERT_NE(first.representations, nullptr);
+  EXPECT_TRUE(first.representations->compressible);
+  EXPECT_FALSE(first.representations->Compressed());
+
+  later.Ask("articlego", first.body, *first.representations, http::Coding::kBrotli);
+  later.Drain();
+  auto with_brotli = cache->GetRendered("articlego", 1);
+  ASSERT_NE(with_brotli.representations, nullptr);
+  EXPECT_EQ(*with_brotli.body, text);
+  EXPECT_TRUE(with_brotli.representations->Kept(http::Coding::kBrotli));
+  EXPECT_FALSE(with_brotli.representations->Kept(http::Coding::kGzip)) << "made without anybody asking";
+  EXPECT_EQ(with_brotli.representations->Of(http::Coding::kIdentity).etag,
+            first.representations->Of(http::Coding::kIdentity).etag);
+
+  // Asked from the rendering it replaced: dropped, Brotli stays.
+  later.Ask("articlego", first.body, *first.representations, http::Coding::kGzip);
+  later.Drain();
+  auto after_stale = cache->GetRendered("articlego", 1);
+  EXPECT_FALSE(after_stale.representations->Kept(http::Coding::kGzip));
+  EXPECT_TRUE(after_stale.representations->Kept(http::Coding::kBrotli));
+
+  // A change empties the cache while a form is made: nothing comes back.
+  later.Ask("articlego", after_stale.body, *after_stale.representations, http::Coding::kGzip);
+  cache->FlushAll();
+  later.Drain();
+  EXPECT_FALSE(cache->Get("articlego").found);
 }
 
 }  // namespace
