@@ -51,7 +51,7 @@ errors::Result<std::unique_ptr<App>> Init(std::span<const std::string> args) {
   app->mailer = mailer::Init(*app->env);
 
   app->server = std::make_unique<http::Server>(config::Init(*app));
-  app->server->Get("/healthz", handler::HealthHandler(*app));
+  app->server->Get("/healthz", handler::HealthHandler(db::DataSource(*app->env)));
   router::ApplyRoutes(*app);
   app->server->Static("/", "../../web", {.http_caching = app->env->IsHttpCachingEnabled()});
   app->server->Use(http::Cors());

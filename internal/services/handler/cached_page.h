@@ -9,12 +9,11 @@
 #include <utility>
 
 #include "internal/dto/page_data.h"
-#include "internal/interfaces/app.h"
 #include "internal/interfaces/cache.h"
 #include "internal/interfaces/clock.h"
-#include "internal/interfaces/env.h"
 #include "internal/services/cache/local_year.h"
 #include "internal/services/cache/new_page.h"
+#include "internal/services/handler/not_found.h"
 #include "internal/services/telemetry/counters.h"
 #include "lib/errors/error.h"
 #include "lib/http/context.h"
@@ -23,9 +22,6 @@
 #include "lib/view/value.h"
 
 namespace handler {
-
-// The error a public page returns for a page that does not exist.
-inline errors::Error NotFound() { return errors::StatusError(404, "Not Found"); }
 
 // A page's cache key, a prefix followed directly by the route parameter. Put
 // together on the stack when it is as short as real addresses are, so that
@@ -52,6 +48,15 @@ class PageKey {
   char inline_[128];
   std::string long_;
   std::string_view key_;
+};
+
+// The page cache a public page is served through, the clock of its
+// renderings, and whether HTTP caching (entity tags and compressed forms
+// kept with the bytes) is on: resolved once, when the routes are built.
+struct PageCache {
+  interfaces::ICache& cache;
+  const interfaces::Clock& clock;
+  bool http_caching = false;
 };
 
 // Keeps no representations beside a page's bytes: HTTP caching is off.
@@ -106,12 +111,12 @@ errors::Result<> ServeCached(interfaces::ICache& cache, const interfaces::Clock&
   return {};
 }
 
-// ServeCached for a request, with the application's cache and clock. A
+// ServeCached for a request, through the handler's page cache. A
 // build runs whole as the request's blocking work: its statements, one after
 // another, and the work between them cost the I/O thread one hand-over, not
 // one per statement.
 template <class Build, class Render>
-errors::Result<> ServeCached(http::Context& ctx, const interfaces::IApp& app, const PageKey& key, Build&& build,
+errors::Result<> ServeCached(http::Context& ctx, const PageCache& pages, const PageKey& key, Build&& build,
                              Render&& render) {
   bool missed = false;
   auto build_blocking = [&]() -> errors::Result<cache::NewPage> {
@@ -123,12 +128,12 @@ errors::Result<> ServeCached(http::Context& ctx, const interfaces::IApp& app, co
   // With HTTP caching on, a page's tags and compressed forms are made once,
   // as it is kept; the compression takes milliseconds, on a blocking thread.
   auto represent = [&](std::string_view plain) -> std::optional<http::Representations> {
-    if (!app.GetEnvService().IsHttpCachingEnabled()) return std::nullopt;
+    if (!pages.http_caching) return std::nullopt;
     std::optional<http::Representations> made;
     ctx.Blocking([&] { made = http::Represent(plain, {.compress = true, .revalidate = true}); });
     return made;
   };
-  errors::Result<> served = ServeCached(app.GetCacheService(), app.GetClock(), ctx.GetResponse(), key,
+  errors::Result<> served = ServeCached(pages.cache, pages.clock, ctx.GetResponse(), key,
                                         build_blocking, std::forward<Render>(render), represent);
   ctx.Count(missed ? telemetry::kCacheMisses : telemetry::kCacheHits);
   return served;
@@ -137,9 +142,9 @@ errors::Result<> ServeCached(http::Context& ctx, const interfaces::IApp& app, co
 // Renders the page template `name` inside the public layout with the page
 // data cached under `key`, built on a miss as ServeCached says.
 template <class Build>
-errors::Result<> RenderCached(http::Context& ctx, const interfaces::IApp& app, const PageKey& key,
+errors::Result<> RenderCached(http::Context& ctx, const PageCache& pages, const PageKey& key,
                               std::string_view name, Build&& build) {
-  return ServeCached(ctx, app, key, std::forward<Build>(build),
+  return ServeCached(ctx, pages, key, std::forward<Build>(build),
                      [&](const dto::PageData& data) { return ctx.Render(name, data, "_layout"); });
 }
 

@@ -9,8 +9,8 @@
 
 namespace handler::admin {
 
-http::Handler DeleteMediaHandler(const interfaces::IApp& app, media::Library library) {
-  return [&app, library = std::move(library)](http::Context& ctx) -> errors::Result<> {
+http::Handler DeleteMediaHandler(change::Services change, media::Library library) {
+  return [change, library = std::move(library)](http::Context& ctx) -> errors::Result<> {
     return InOneHandOver(ctx, [&]() -> errors::Result<> {
       const std::string_view name = ctx.Params("name");
       auto found = library.Find(name);
@@ -23,7 +23,7 @@ http::Handler DeleteMediaHandler(const interfaces::IApp& app, media::Library lib
         // Pages built before, here and in the other processes, keep no size
         // for a picture that is gone.
         if (*removed) {
-          if (auto told = change::Announce(app, ctx); !told) return told;
+          if (auto told = change::Announce(change, ctx); !told) return told;
         }
         return ctx.Redirect("/admin/media?deleted=" + std::string(name));
       }

@@ -29,7 +29,7 @@ MediaNotices NoticesOf(std::string_view query, const media::Library& library) {
 
 }  // namespace
 
-http::Handler MediaHandler(const interfaces::IApp&, media::Library library) {
+http::Handler MediaHandler(media::Library library) {
   return [library = std::move(library)](http::Context& ctx) -> errors::Result<> {
     return InOneHandOver(ctx, [&]() -> errors::Result<> {
       if (ctx.Get("Accept") == "application/json") {

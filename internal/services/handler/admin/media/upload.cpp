@@ -58,9 +58,9 @@ struct ReturnsFreedMemory {
 
 }  // namespace
 
-http::Handler UploadMediaHandler(const interfaces::IApp& app, media::Library library,
+http::Handler UploadMediaHandler(change::Services change, media::Library library,
                                  std::shared_ptr<const media::VariantMaker> variants) {
-  return [&app, library = std::move(library), variants = std::move(variants)](http::Context& ctx) -> errors::Result<> {
+  return [change, library = std::move(library), variants = std::move(variants)](http::Context& ctx) -> errors::Result<> {
     return InOneHandOver(ctx, [&]() -> errors::Result<> {
       const ReturnsFreedMemory returns_freed_memory;
       // The body is the client's alone: whatever cannot be read of it is the
@@ -109,7 +109,7 @@ http::Handler UploadMediaHandler(const interfaces::IApp& app, media::Library lib
       // Pages built before, here and in the other processes, may name a
       // picture that was missing until now.
       if (stored_new) {
-        if (auto told = change::Announce(app, ctx); !told) return told;
+        if (auto told = change::Announce(change, ctx); !told) return told;
       }
       if (disk_full) return RenderRefusal(ctx, library, media::kDiskFull, notices);
       if (sent == 0) notices.refused.push_back("Выберите один или несколько файлов.");
