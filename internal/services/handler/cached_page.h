@@ -116,7 +116,7 @@ errors::Result<> ServeCached(interfaces::ICache& cache, const interfaces::Clock&
 // another, and the work between them cost the I/O thread one hand-over, not
 // one per statement.
 template <class Build, class Render>
-errors::Result<> ServeCached(http::Context& ctx, const PageCache& pages, const PageKey& key, Build&& build,
+errors::Result<> ServeCached(http::Context& ctx, const PageCache& page_cache, const PageKey& key, Build&& build,
                              Render&& render) {
   bool missed = false;
   auto build_blocking = [&]() -> errors::Result<cache::NewPage> {
@@ -128,12 +128,12 @@ errors::Result<> ServeCached(http::Context& ctx, const PageCache& pages, const P
   // With HTTP caching on, a page's tags and compressed forms are made once,
   // as it is kept; the compression takes milliseconds, on a blocking thread.
   auto represent = [&](std::string_view plain) -> std::optional<http::Representations> {
-    if (!pages.http_caching) return std::nullopt;
+    if (!page_cache.http_caching) return std::nullopt;
     std::optional<http::Representations> made;
     ctx.Blocking([&] { made = http::Represent(plain, {.compress = true, .revalidate = true}); });
     return made;
   };
-  errors::Result<> served = ServeCached(pages.cache, pages.clock, ctx.GetResponse(), key,
+  errors::Result<> served = ServeCached(page_cache.cache, page_cache.clock, ctx.GetResponse(), key,
                                         build_blocking, std::forward<Render>(render), represent);
   ctx.Count(missed ? telemetry::kCacheMisses : telemetry::kCacheHits);
   return served;
@@ -142,9 +142,9 @@ errors::Result<> ServeCached(http::Context& ctx, const PageCache& pages, const P
 // Renders the page template `name` inside the public layout with the page
 // data cached under `key`, built on a miss as ServeCached says.
 template <class Build>
-errors::Result<> RenderCached(http::Context& ctx, const PageCache& pages, const PageKey& key,
+errors::Result<> RenderCached(http::Context& ctx, const PageCache& page_cache, const PageKey& key,
                               std::string_view name, Build&& build) {
-  return ServeCached(ctx, pages, key, std::forward<Build>(build),
+  return ServeCached(ctx, page_cache, key, std::forward<Build>(build),
                      [&](const dto::PageData& data) { return ctx.Render(name, data, "_layout"); });
 }
 
