@@ -61,7 +61,7 @@ errors::Result<std::unique_ptr<App>> Init(std::span<const std::string> args, Opt
       config::Init(*app, {.length = options.report_window, .clock = std::move(options.steady_clock)});
   settings.io_threads = options.io_threads;
   app->server = std::make_unique<http::Server>(std::move(settings));
-  app->server->Get("/healthz", handler::HealthHandler(*app));
+  app->server->Get("/healthz", handler::HealthHandler(db::DataSource(*app->env)));
   router::ApplyRoutes(*app);
   if (options.routes) options.routes(*app->server);
   app->server->Static("/", "../../web", {.http_caching = app->env->IsHttpCachingEnabled(), .clock = app->clock});

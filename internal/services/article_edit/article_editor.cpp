@@ -51,13 +51,13 @@ std::string ShownPublishTime(const std::string& posted, std::time_t now) {
 
 }  // namespace
 
-ArticleEditor::ArticleEditor(const interfaces::IApp& app)
-    : app_(app),
-      articles_(app.GetArticleRepository()),
-      tags_(app.GetTagRepository()),
-      links_(app.GetArticleTagRepository()),
-      sources_(app.GetArticleSourceRepository()),
-      schedules_(app.GetArticleScheduleRepository()),
+ArticleEditor::ArticleEditor(const ArticleStores& stores)
+    : change_(stores.change),
+      articles_(stores.articles),
+      tags_(stores.tags),
+      links_(stores.links),
+      sources_(stores.sources),
+      schedules_(stores.schedules),
       tables_{.sources = sources_.Available(), .schedules = schedules_.Available()} {}
 
 errors::Result<ArticleDraft> ArticleEditor::ReadPosted(const form::Values& posted, int64_t id) const {
@@ -111,7 +111,7 @@ errors::Result<Saved> ArticleEditor::Save(const context::Context& ctx, const Art
     saved.id = found->ID;
     return true;
   };
-  auto stored = change::Store(app_, ctx, change, landed);
+  auto stored = change::Store(change_, ctx, change, landed);
   if (!stored) return errors::Fail(stored.error());
   return saved;
 }

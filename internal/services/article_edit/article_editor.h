@@ -6,7 +6,6 @@
 #include <string_view>
 #include <vector>
 
-#include "internal/interfaces/app.h"
 #include "internal/interfaces/article_repository.h"
 #include "internal/interfaces/article_schedule_repository.h"
 #include "internal/interfaces/article_source_repository.h"
@@ -15,6 +14,7 @@
 #include "internal/models/article.h"
 #include "internal/models/tag.h"
 #include "internal/services/article_edit/article_draft.h"
+#include "internal/services/change/change.h"
 #include "lib/context/context.h"
 #include "lib/errors/error.h"
 #include "lib/form/values.h"
@@ -37,10 +37,20 @@ struct Saved {
   int64_t id = 0;
 };
 
+// The stores the editor reads and writes, and how its changes are stored.
+struct ArticleStores {
+  change::Services change;
+  const interfaces::IArticleRepository& articles;
+  const interfaces::ITagRepository& tags;
+  const interfaces::IArticleTagRepository& links;
+  const interfaces::IArticleSourceRepository& sources;
+  const interfaces::IArticleScheduleRepository& schedules;
+};
+
 // Reads, checks, stores and loads articles as the form edits them.
 class ArticleEditor {
  public:
-  explicit ArticleEditor(const interfaces::IApp& app);
+  explicit ArticleEditor(const ArticleStores& stores);
 
   const OptionalTables& Tables() const { return tables_; }
 
@@ -87,7 +97,7 @@ class ArticleEditor {
                              const std::vector<int64_t>& tag_ids) const;
   errors::Result<> SaveExtras(const context::Context& tx, int64_t id, const ArticleDraft& draft, bool is_new) const;
 
-  const interfaces::IApp& app_;  // for the change's lock and cache
+  const change::Services change_;
   const interfaces::IArticleRepository& articles_;
   const interfaces::ITagRepository& tags_;
   const interfaces::IArticleTagRepository& links_;

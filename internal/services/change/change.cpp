@@ -5,20 +5,20 @@
 
 namespace change {
 
-errors::Result<bool> Store(const interfaces::IApp& app, const context::Context& ctx, const sql::ChangeFn& change,
+errors::Result<bool> Store(const Services& services, const context::Context& ctx, const sql::ChangeFn& change,
                            const LandedFn& landed) {
-  sql::DB& db = app.GetDBService();
+  sql::DB& db = services.db;
   sql::ChangeEnd end = db.Change(ctx, kLock, [&](const context::Context& tx) -> errors::Result<bool> {
     auto changed = change(tx);
     if (!changed || !*changed) return changed;
-    if (auto told = app.GetCacheSync().Bump(tx); !told) return errors::Fail(told.error());
+    if (auto told = services.cache_sync.Bump(tx); !told) return errors::Fail(told.error());
     return true;
   });
   if (!end.maybe_committed) {
-    if (end.committed && *end.committed) app.GetCacheService().FlushAll();
+    if (end.committed && *end.committed) services.cache.FlushAll();
     return end.committed;
   }
-  app.GetCacheService().FlushAll();
+  services.cache.FlushAll();
   errors::Result<bool> stored = false;
   sql::ChangeEnd look = db.Change(ctx, kLock, [&](const context::Context& tx) -> errors::Result<bool> {
     stored = landed(tx);
@@ -28,12 +28,12 @@ errors::Result<bool> Store(const interfaces::IApp& app, const context::Context& 
   return end.committed;  // the lost COMMIT's error
 }
 
-errors::Result<> Announce(const interfaces::IApp& app, const context::Context& ctx) {
+errors::Result<> Announce(const Services& services, const context::Context& ctx) {
   auto nothing_more = [](const context::Context&) -> errors::Result<bool> { return true; };
   // A lost COMMIT counts as told: what changed is on disk either way.
-  auto told = Store(app, ctx, nothing_more, nothing_more);
+  auto told = Store(services, ctx, nothing_more, nothing_more);
   if (told && *told) return {};
-  app.GetCacheService().FlushAll();
+  services.cache.FlushAll();
   if (!told) return errors::Fail(told.error());
   return {};
 }

@@ -3,12 +3,25 @@
 #include <functional>
 #include <string_view>
 
-#include "internal/interfaces/app.h"
 #include "lib/context/context.h"
 #include "lib/errors/error.h"
 #include "lib/sql/db.h"
 
+namespace interfaces {
+class ICache;
+class ICacheSync;
+}  // namespace interfaces
+
 namespace change {
+
+// What a change of the blog's content goes through: the database it is
+// stored in, the other processes' caches it tells and this process's page
+// cache it empties. Its users resolve it once, at start-up.
+struct Services {
+  sql::DB& db;
+  const interfaces::ICacheSync& cache_sync;
+  interfaces::ICache& cache;
+};
 
 // The lock every change of the blog's content takes, so that no two changes
 // interleave, in this process or another on the same database.
@@ -24,13 +37,13 @@ using LandedFn = std::function<errors::Result<bool>(const context::Context& tx)>
 // COMMIT was lost, `landed` tells: it runs once the lost change's own
 // connection has ended (its lock is free again), so it sees the change
 // stored or not, for good.
-errors::Result<bool> Store(const interfaces::IApp& app, const context::Context& ctx, const sql::ChangeFn& change,
+errors::Result<bool> Store(const Services& services, const context::Context& ctx, const sql::ChangeFn& change,
                            const LandedFn& landed);
 
 // For a change made outside the database (the uploaded pictures, which the
 // pages read their sizes from): tells the other processes' caches as Store
 // does, as a change of its own, and empties this process's page cache even
 // when telling them failed, which is then the error.
-errors::Result<> Announce(const interfaces::IApp& app, const context::Context& ctx);
+errors::Result<> Announce(const Services& services, const context::Context& ctx);
 
 }  // namespace change

@@ -9,13 +9,12 @@
 #include <utility>
 
 #include "internal/dto/page_data.h"
-#include "internal/interfaces/app.h"
 #include "internal/interfaces/cache.h"
 #include "internal/interfaces/clock.h"
-#include "internal/interfaces/env.h"
 #include "internal/services/cache/later_compression.h"
 #include "internal/services/cache/local_year.h"
 #include "internal/services/cache/new_page.h"
+#include "internal/services/handler/not_found.h"
 #include "internal/services/telemetry/counters.h"
 #include "lib/errors/error.h"
 #include "lib/http/accept_encoding.h"
@@ -25,9 +24,6 @@
 #include "lib/view/value.h"
 
 namespace handler {
-
-// The error a public page returns for a page that does not exist.
-inline errors::Error NotFound() { return errors::StatusError(404, "Not Found"); }
 
 // A page's cache key, a prefix followed directly by the route parameter. Put
 // together on the stack when it is as short as real addresses are, so that
@@ -54,6 +50,16 @@ class PageKey {
   char inline_[128];
   std::string long_;
   std::string_view key_;
+};
+
+// The page cache a public page is served through, the clock of its
+// renderings, and whether HTTP caching (entity tags and compressed forms
+// kept with the bytes) is on: resolved once, when the routes are built.
+struct PageCache {
+  interfaces::ICache& cache;
+  const interfaces::Clock& clock;
+  bool http_caching = false;
+  cache::LaterCompression& later_compression;  // of the compressed forms, with HTTP caching
 };
 
 // Keeps no representations beside a page's bytes: HTTP caching is off.
@@ -120,12 +126,12 @@ inline void AskForPreferredCoding(http::Context& ctx, cache::LaterCompression& l
   later.Ask(key.View(), response.shared_body, *kept, wanted);
 }
 
-// ServeCached for a request, with the application's cache and clock. A
+// ServeCached for a request, through the handler's page cache. A
 // build runs whole as the request's blocking work: its statements, one after
 // another, and the work between them cost the I/O thread one hand-over, not
 // one per statement.
 template <class Build, class Render>
-errors::Result<> ServeCached(http::Context& ctx, const interfaces::IApp& app, const PageKey& key, Build&& build,
+errors::Result<> ServeCached(http::Context& ctx, const PageCache& page_cache, const PageKey& key, Build&& build,
                              Render&& render) {
   bool missed = false;
   auto build_blocking = [&]() -> errors::Result<cache::NewPage> {
@@ -137,24 +143,23 @@ errors::Result<> ServeCached(http::Context& ctx, const interfaces::IApp& app, co
   // With HTTP caching on, a page's tags are made once, as it is kept, and
   // its compressed forms afterwards, each once a client asks for it: a
   // miss is answered at once, in the plain bytes.
-  const bool http_caching = app.GetEnvService().IsHttpCachingEnabled();
   auto represent = [&](std::string_view plain) -> std::optional<http::Representations> {
-    if (!http_caching) return std::nullopt;
+    if (!page_cache.http_caching) return std::nullopt;
     return http::Represent(plain, {.compress = true, .revalidate = true, .compress_now = false});
   };
-  errors::Result<> served = ServeCached(app.GetCacheService(), app.GetClock(), ctx.GetResponse(), key,
+  errors::Result<> served = ServeCached(page_cache.cache, page_cache.clock, ctx.GetResponse(), key,
                                         build_blocking, std::forward<Render>(render), represent);
   ctx.Count(missed ? telemetry::kCacheMisses : telemetry::kCacheHits);
-  if (served && http_caching) AskForPreferredCoding(ctx, app.GetLaterCompression(), key);
+  if (served && page_cache.http_caching) AskForPreferredCoding(ctx, page_cache.later_compression, key);
   return served;
 }
 
 // Renders the page template `name` inside the public layout with the page
 // data cached under `key`, built on a miss as ServeCached says.
 template <class Build>
-errors::Result<> RenderCached(http::Context& ctx, const interfaces::IApp& app, const PageKey& key,
+errors::Result<> RenderCached(http::Context& ctx, const PageCache& page_cache, const PageKey& key,
                               std::string_view name, Build&& build) {
-  return ServeCached(ctx, app, key, std::forward<Build>(build),
+  return ServeCached(ctx, page_cache, key, std::forward<Build>(build),
                      [&](const dto::PageData& data) { return ctx.Render(name, data, "_layout"); });
 }
 

@@ -9,17 +9,17 @@
 
 namespace handler {
 
-errors::Result<> AddCardDetails(const context::Context& ctx, const interfaces::IApp& app,
-                                std::span<dto::ArticlePreviewDTO> cards) {
+errors::Result<> AddCardDetails(const context::Context& ctx, const interfaces::IArticleRepository& articles,
+                                const interfaces::ITagRepository& tags, std::span<dto::ArticlePreviewDTO> cards) {
   if (cards.empty()) return {};
-  auto tags = app.GetTagRepository().GetAllByPublishedArticle(ctx);
-  if (!tags) return errors::Fail(tags.error());
+  auto tags_by_article = tags.GetAllByPublishedArticle(ctx);
+  if (!tags_by_article) return errors::Fail(tags_by_article.error());
   std::vector<int64_t> ids;
   ids.reserve(cards.size());
   for (const dto::ArticlePreviewDTO& card : cards) ids.push_back(card.ID);
-  auto texts = app.GetArticleRepository().GetPublishedTexts(ctx, ids);
+  auto texts = articles.GetPublishedTexts(ctx, ids);
   if (!texts) return errors::Fail(texts.error());
-  mapper::AddTags(cards, *tags);
+  mapper::AddTags(cards, *tags_by_article);
   mapper::AddReadingMinutes(cards, *texts);
   return {};
 }

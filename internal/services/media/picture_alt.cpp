@@ -9,11 +9,10 @@
 
 namespace media {
 
-PictureAltOf UploadedPictureAlts(const interfaces::IApp& app) {
+PictureAltOf UploadedPictureAlts(const interfaces::IEnv& env, std::shared_ptr<const AltTexts> alts) {
   auto none = [](const context::Context&, std::string_view) -> errors::Result<std::string> { return std::string(); };
-  errors::Result<Library> library = OpenLibrary(app.GetEnvService().GetMediaDir(), site::kStaticRoot);
+  errors::Result<Library> library = OpenLibrary(env.GetMediaDir(), site::kStaticRoot);
   if (!library) return none;
-  auto alts = std::make_shared<const AltTexts>(app.GetDBService());
   if (!alts->Available()) return none;
   return [library = std::move(*library), alts](const context::Context& ctx,
                                                std::string_view address) -> errors::Result<std::string> {

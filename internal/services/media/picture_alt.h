@@ -4,7 +4,10 @@
 #include <string>
 #include <string_view>
 
-#include "internal/interfaces/app.h"
+#include <memory>
+
+#include "internal/interfaces/env.h"
+#include "internal/services/media/alt_texts.h"
 #include "lib/context/context.h"
 #include "lib/errors/error.h"
 
@@ -16,6 +19,6 @@ using PictureAltOf = std::function<errors::Result<std::string>(const context::Co
 // Empty for an address that is not one of the uploaded pictures', for a
 // picture without an alt text, and for every address when the alt texts'
 // table is missing or MEDIA_DIR is not served: then nothing is read.
-PictureAltOf UploadedPictureAlts(const interfaces::IApp& app);
+PictureAltOf UploadedPictureAlts(const interfaces::IEnv& env, std::shared_ptr<const AltTexts> alts);
 
 }  // namespace media

@@ -72,7 +72,7 @@ bool Publisher::ReadNext() {
 bool Publisher::PublishDue() {
   const auto& schedules = app_.GetArticleScheduleRepository();
   auto published = change::Store(
-      app_, context::Background(),
+      {app_.GetDBService(), app_.GetCacheSync(), app_.GetCacheService()}, context::Background(),
       [&](const context::Context& tx) -> errors::Result<bool> {
         auto count = schedules.PublishDue(tx, next_->stored);
         if (!count) return errors::Fail(count.error());

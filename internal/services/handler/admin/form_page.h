@@ -16,7 +16,6 @@
 #include "internal/dto/page_data.h"
 #include "internal/helpers/trans/trans.h"
 #include "internal/helpers/validate/validate.h"
-#include "internal/interfaces/app.h"
 #include "internal/services/change/change.h"
 #include "lib/errors/error.h"
 #include "lib/form/form.h"

@@ -11,15 +11,12 @@
 #include "internal/helpers/outline/outline.h"
 #include "internal/helpers/reading_time/reading_time.h"
 #include "internal/interfaces/article_repository.h"
-#include "internal/interfaces/env.h"
 #include "internal/interfaces/tag_repository.h"
 #include "internal/mapper/tag/tag_dto.h"
 #include "internal/services/handler/article/onward.h"
 #include "internal/services/handler/cached_page.h"
 #include "internal/services/handler/heading.h"
 #include "internal/mapper/article/text_pictures.h"
-#include "internal/services/media/picture_sizes.h"
-#include "internal/services/media/picture_sources.h"
 #include "internal/site.h"
 #include "lib/sql/db.h"
 
@@ -48,23 +45,22 @@ errors::Result<> SetNeighbour(cache::NewPage& data, std::string key, std::span<c
 
 // The article's own tags: from the tags of the published articles, or,
 // for an unpublished article, read on their own.
-errors::Result<std::vector<models::Tag>> OwnTags(const context::Context& ctx, const interfaces::IApp& app,
+errors::Result<std::vector<models::Tag>> OwnTags(const context::Context& ctx, const interfaces::ITagRepository& tags,
                                                  const models::Article& article,
                                                  const std::map<int64_t, std::vector<models::Tag>>& by_article) {
   if (auto found = by_article.find(article.ID); found != by_article.end()) return found->second;
   if (article.IsActive || article.ID == 0) return std::vector<models::Tag>{};
-  return app.GetTagRepository().GetByArticleID(ctx, article.ID);
+  return tags.GetByArticleID(ctx, article.ID);
 }
 
 }  // namespace
 
-ArticlePageTools NewArticlePageTools(const interfaces::IApp& app) {
-  return {std::make_shared<helpers::HighlightMemo>(), media::UploadedPictureSizes(app.GetEnvService()),
-          std::make_shared<LeftOutOnward>(), media::UploadedPictureSources(app.GetEnvService()),
-          media::UploadedPictureAlts(app)};
+ArticlePageTools NewArticlePageTools(const PublicPages& pages) {
+  return {std::make_shared<helpers::HighlightMemo>(), pages.picture_sizes, std::make_shared<LeftOutOnward>(),
+          pages.picture_sources, pages.picture_alt};
 }
 
-errors::Result<cache::NewPage> BuildArticlePage(const context::Context& ctx, const interfaces::IApp& app,
+errors::Result<cache::NewPage> BuildArticlePage(const context::Context& ctx, const PublicPages& pages,
                                                 const models::Article& article, const ArticlePageTools& tools,
                                                 std::optional<std::vector<models::Tag>> given_tags) {
   auto shown = mapper::ConvertArticleModelToDTO(article);
@@ -91,17 +87,17 @@ errors::Result<cache::NewPage> BuildArticlePage(const context::Context& ctx, con
   }
   mapper::AddImageSources(*shown, tools.picture_sources);
 
-  auto tags = app.GetTagRepository().GetAllUsed(ctx);
+  auto tags = pages.tags.GetAllUsed(ctx);
   if (!tags) return errors::Fail(tags.error());
   auto sidebar_tags = mapper::ConvertTagModelsToDTO(*tags);
 
-  const auto& articles = app.GetArticleRepository();
+  const auto& articles = pages.articles;
   auto previews = articles.GetAllPreview(ctx);
   if (!previews) return errors::Fail(previews.error());
-  auto tags_by_article = app.GetTagRepository().GetAllByPublishedArticle(ctx);
+  auto tags_by_article = pages.tags.GetAllByPublishedArticle(ctx);
   if (!tags_by_article) return errors::Fail(tags_by_article.error());
   auto own_tags = given_tags ? errors::Result<std::vector<models::Tag>>(std::move(*given_tags))
-                            : OwnTags(ctx, app, article, *tags_by_article);
+                            : OwnTags(ctx, pages.tags, article, *tags_by_article);
   if (!own_tags) return errors::Fail(own_tags.error());
   shown->Tags = mapper::ConvertTagModelsToDTO(*own_tags);
 
@@ -127,7 +123,7 @@ errors::Result<cache::NewPage> BuildArticlePage(const context::Context& ctx, con
 
   // Built from the stored rows alone, never from the request, so every
   // spelling that finds this article shares one copy.
-  const std::string& site = app.GetEnvService().GetSiteURL();
+  const std::string& site = pages.site_url;
   cache::NewPage data("article" + article.URL);
   const PreviousAndNext neighbours = NeighboursOf(self, *previews);
   if (auto set = SetNeighbour(data, "previousArticle", *previews, neighbours.previous); !set)
@@ -149,16 +145,16 @@ errors::Result<cache::NewPage> BuildArticlePage(const context::Context& ctx, con
   return data;
 }
 
-http::Handler ArticleHandler(const interfaces::IApp& app) {
-  ArticlePageTools tools = NewArticlePageTools(app);
-  return [&app, tools](http::Context& ctx) -> errors::Result<> {
+http::Handler ArticleHandler(const PublicPages& pages, const PageCache& cache) {
+  ArticlePageTools tools = NewArticlePageTools(pages);
+  return [pages, cache, tools](http::Context& ctx) -> errors::Result<> {
     std::string_view param = ctx.Params("article");
     PageKey key("article", param);
-    return RenderCached(ctx, app, key, "article", [&]() -> errors::Result<cache::NewPage> {
-      auto article = app.GetArticleRepository().GetByURL(ctx, param);
+    return RenderCached(ctx, cache, key, "article", [&]() -> errors::Result<cache::NewPage> {
+      auto article = pages.articles.GetByURL(ctx, param);
       if (!article) return errors::Fail(article.error() == sql::ErrNoRows ? NotFound() : article.error());
       if (!article->IsActive) return errors::Fail(NotFound());  // unpublished reads as missing
-      return BuildArticlePage(ctx, app, *article, tools);
+      return BuildArticlePage(ctx, pages, *article, tools);
     });
   };
 }

@@ -11,11 +11,10 @@
 #include "internal/helpers/datetime/datetime.h"
 #include "internal/helpers/xml/xml_text.h"
 #include "internal/mapper/feed/feed_entries.h"
-#include "internal/services/media/picture_sources.h"
 #include "internal/site.h"
 #include "internal/services/handler/cached_page.h"
+#include "internal/services/handler/public_pages.h"
 #include "lib/sql/db.h"
-#include "internal/interfaces/env.h"
 #include "internal/interfaces/article_repository.h"
 
 namespace handler {
@@ -57,44 +56,44 @@ errors::Result<cache::NewPage> FeedPage(std::string own_key, FeedHead head, std:
 
 }  // namespace
 
-http::Handler FeedHandler(const interfaces::IApp& app, std::shared_ptr<const XmlDocuments> documents) {
-  mapper::PictureSourcesOf sources_of = media::UploadedPictureSources(app.GetEnvService());
-  return [&app, documents, sources_of](http::Context& ctx) -> errors::Result<> {
+http::Handler FeedHandler(const PublicPages& pages, const PageCache& cache,
+                          std::shared_ptr<const XmlDocuments> documents) {
+  return [pages, cache, documents](http::Context& ctx) -> errors::Result<> {
     return ServeCached(
-        ctx, app, PageKey(kFeedKey, {}),
+        ctx, cache, PageKey(kFeedKey, {}),
         [&]() -> errors::Result<cache::NewPage> {
-          auto articles = app.GetArticleRepository().GetNewest(ctx, kFeedEntries);
+          auto articles = pages.articles.GetNewest(ctx, kFeedEntries);
           if (!articles) return errors::Fail(articles.error());
-          const std::string& site = app.GetEnvService().GetSiteURL();
+          const std::string& site = pages.site_url;
           return FeedPage(std::string(kFeedKey),
                           {.title = std::string(site::kHeadTitle),
                            .id = mapper::FeedID("feed"),
                            .self = site + "/feed.xml",
                            .page = helpers::MainPageAddress(site)},
-                          *articles, site, sources_of);
+                          *articles, site, pages.picture_sources);
         },
         [&](const dto::PageData& data) { return documents->Render(ctx, "feed", data, kAtom); });
   };
 }
 
-http::Handler TagFeedHandler(const interfaces::IApp& app, std::shared_ptr<const XmlDocuments> documents) {
-  mapper::PictureSourcesOf sources_of = media::UploadedPictureSources(app.GetEnvService());
-  return [&app, documents, sources_of](http::Context& ctx) -> errors::Result<> {
+http::Handler TagFeedHandler(const PublicPages& pages, const PageCache& cache,
+                             std::shared_ptr<const XmlDocuments> documents) {
+  return [pages, cache, documents](http::Context& ctx) -> errors::Result<> {
     std::string_view param = ctx.Params("tag");
     return ServeCached(
-        ctx, app, PageKey(kTagFeedKey, param),
+        ctx, cache, PageKey(kTagFeedKey, param),
         [&]() -> errors::Result<cache::NewPage> {
-          auto found = app.GetArticleRepository().GetNewestByTagURL(ctx, param, kFeedEntries);
+          auto found = pages.articles.GetNewestByTagURL(ctx, param, kFeedEntries);
           if (!found) return errors::Fail(found.error() == sql::ErrNoRows ? NotFound() : found.error());
           const models::Tag& tag = found->Tag;
-          const std::string& site = app.GetEnvService().GetSiteURL();
+          const std::string& site = pages.site_url;
           // Built from the stored tag alone, so every spelling shares one copy.
           return FeedPage(std::string(kTagFeedKey) + tag.URL,
                           {.title = helpers::XmlText(tag.Tag) + " — " + std::string(site::kHeadTitle),
                            .id = mapper::FeedID("tag/" + std::to_string(tag.ID)),
                            .self = helpers::TagFeedAddress(site, tag.URL),
                            .page = helpers::TagAddress(site, tag.URL)},
-                          found->Articles, site, sources_of);
+                          found->Articles, site, pages.picture_sources);
         },
         [&](const dto::PageData& data) { return documents->Render(ctx, "feed", data, kAtom); });
   };

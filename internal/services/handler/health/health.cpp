@@ -4,8 +4,6 @@
 #include <memory>
 #include <string>
 
-#include "internal/interfaces/env.h"
-#include "internal/services/db/db.h"
 #include "internal/services/handler/health/shared_ping.h"
 #include "lib/http/context.h"
 #include "lib/sql/db.h"
@@ -30,9 +28,9 @@ std::string OneLine(std::string text) {
 
 }  // namespace
 
-http::Handler HealthHandler(const interfaces::IApp& app) {
+http::Handler HealthHandler(const std::string& data_source) {
   // A pool of its own with those limits, over the same database.
-  auto opened = sql::Open(db::DataSource(app.GetEnvService()), kWithinASecond);
+  auto opened = sql::Open(data_source, kWithinASecond);
   auto database = opened ? std::make_shared<SharedPing>(*opened) : nullptr;
   std::string unusable = opened ? "" : OneLine("database: " + opened.error().Message());
   return [database = std::move(database), unusable = std::move(unusable)](http::Context& ctx) -> errors::Result<> {

@@ -3,13 +3,11 @@
 #include "internal/dto/view_fields.h"
 #include "internal/helpers/address/address.h"
 #include "internal/interfaces/article_repository.h"
-#include "internal/interfaces/env.h"
 #include "internal/mapper/article/article_dto.h"
 #include "internal/site.h"
 #include "internal/services/handler/cached_page.h"
 #include "internal/services/handler/card_details.h"
-#include "internal/services/media/picture_sizes.h"
-#include "internal/services/media/picture_sources.h"
+#include "internal/services/handler/public_pages.h"
 
 namespace handler {
 
@@ -17,21 +15,19 @@ namespace {
 constexpr std::string_view kKey = "all-preview-articles";
 }
 
-http::Handler MainPageHandler(const interfaces::IApp& app) {
-  mapper::PictureSizeOf picture_sizes = media::UploadedPictureSizes(app.GetEnvService());
-  mapper::PictureSourcesOf picture_sources = media::UploadedPictureSources(app.GetEnvService());
-  return [&app, picture_sizes, picture_sources](http::Context& ctx) -> errors::Result<> {
-    return RenderCached(ctx, app, PageKey(kKey, {}), "index",
+http::Handler MainPageHandler(const PublicPages& pages, const PageCache& cache) {
+  return [pages, cache](http::Context& ctx) -> errors::Result<> {
+    return RenderCached(ctx, cache, PageKey(kKey, {}), "index",
                         [&]() -> errors::Result<cache::NewPage> {
-                          auto previews = app.GetArticleRepository().GetAllPreview(ctx);
+                          auto previews = pages.articles.GetAllPreview(ctx);
                           if (!previews) return errors::Fail(previews.error());
                           auto articles = mapper::ConvertArticlePreviewModelsToDTO(*previews);
                           if (!articles) return errors::Fail(articles.error());
-                          mapper::AddImageSizes(*articles, picture_sizes);
-                          mapper::AddImageSources(*articles, picture_sources);
-                          if (auto details = AddCardDetails(ctx, app, *articles); !details)
+                          mapper::AddImageSizes(*articles, pages.picture_sizes);
+                          mapper::AddImageSources(*articles, pages.picture_sources);
+                          if (auto details = AddCardDetails(ctx, pages.articles, pages.tags, *articles); !details)
                             return errors::Fail(details.error());
-                          const std::string& site = app.GetEnvService().GetSiteURL();
+                          const std::string& site = pages.site_url;
                           cache::NewPage data{std::string(kKey)};
                           data.Set("headTitle", site::kHeadTitle)
                               .Set("headDescription", "список статей")

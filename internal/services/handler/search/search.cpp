@@ -8,7 +8,6 @@
 #include <vector>
 
 #include "internal/dto/search_fields.h"
-#include "internal/interfaces/env.h"
 #include "internal/interfaces/search.h"
 #include "internal/services/handler/cached_page.h"
 #include "internal/services/handler/search/query_text.h"
@@ -54,13 +53,13 @@ SearchRequest ReadRequest(std::string_view query_string) {
 }
 
 template <class Data>
-void SetPageHead(Data& data, const interfaces::IApp& app, std::string_view query) {
+void SetPageHead(Data& data, std::string_view site_url, std::string_view query) {
   data.Set("headTitle", site::kHeadTitle)
       .Set("headDescription", "поиск по статьям")
       .Set("headKeywords", "программирование, статьи, блог, поиск")
       .Set("pageTitle", "Поиск")
       .Set("title", query.empty() ? std::string("Поиск") : "Поиск: " + std::string(query))
-      .Set("siteURL", app.GetEnvService().GetSiteURL())
+      .Set("siteURL", site_url)
       .Set("noindex", true)
       .Set("searchQuery", query);
 }
@@ -92,23 +91,22 @@ std::vector<dto::ResultPageLinkDTO> PageLinks(std::size_t total, std::size_t pag
 
 // A page for a query the search is not asked about: the form and, for a
 // faulty one, what is wrong with it.
-errors::Result<> RenderUnsearched(http::Context& ctx, const interfaces::IApp& app, QueryFault fault) {
+errors::Result<> RenderUnsearched(http::Context& ctx, std::string_view site_url, QueryFault fault) {
   dto::PageData data;
-  SetPageHead(data, app, {});
+  SetPageHead(data, site_url, {});
   if (fault != QueryFault::kNone) data.Set("message", QueryFaultMessage(fault));
   return ctx.Render("search", data, "_layout");
 }
 
 }  // namespace
 
-http::Handler SearchHandler(const interfaces::IApp& app) {
-  return [&app](http::Context& ctx) -> errors::Result<> {
+http::Handler SearchHandler(const interfaces::ISearch& search, const interfaces::Clock& clock, std::string site_url) {
+  return [&search, &clock, site_url = std::move(site_url)](http::Context& ctx) -> errors::Result<> {
     SearchRequest request = ReadRequest(ctx.Query());
     if (request.query.fault != QueryFault::kNone || request.query.text.empty()) {
-      return RenderUnsearched(ctx, app, request.query.fault);
+      return RenderUnsearched(ctx, site_url, request.query.fault);
     }
     const std::string& query = request.query.text;
-    const interfaces::ISearch& search = app.GetSearchService();
     // Result pages live in the search's own cache, keyed by the generation
     // of the articles they show, and are not compressed ahead of time: a
     // flood of distinct queries costs neither the page cache's room nor the
@@ -127,7 +125,7 @@ http::Handler SearchHandler(const interfaces::IApp& app) {
       const int64_t pages = static_cast<int64_t>(
           (outcome->total + interfaces::kSearchResultsPerPage - 1) / interfaces::kSearchResultsPerPage);
       cache::NewPage data{std::string(key.View())};
-      SetPageHead(data, app, query);
+      SetPageHead(data, site_url, query);
       if (std::string_view message = OutcomeMessage(*outcome); !message.empty()) data.Set("message", message);
       data.Set("total", static_cast<int64_t>(outcome->total))
           .Set("results", std::move(outcome->results))
@@ -136,7 +134,7 @@ http::Handler SearchHandler(const interfaces::IApp& app) {
           .Set("nextPage", page < pages ? page + 1 : 0);
       return data;
     };
-    return ServeCached(search.ResultPages(), app.GetClock(), ctx.GetResponse(), key, build,
+    return ServeCached(search.ResultPages(), clock, ctx.GetResponse(), key, build,
                        [&](const dto::PageData& data) { return ctx.Render("search", data, "_layout"); });
   };
 }

@@ -3,38 +3,34 @@
 #include "internal/dto/view_fields.h"
 #include "internal/helpers/address/address.h"
 #include "internal/interfaces/article_repository.h"
-#include "internal/interfaces/env.h"
 #include "internal/interfaces/tag_repository.h"
 #include "internal/mapper/article/article_dto.h"
 #include "internal/site.h"
 #include "internal/services/handler/cached_page.h"
 #include "internal/services/handler/card_details.h"
+#include "internal/services/handler/public_pages.h"
 #include "internal/services/handler/heading.h"
-#include "internal/services/media/picture_sizes.h"
-#include "internal/services/media/picture_sources.h"
 #include "lib/sql/db.h"
 
 namespace handler {
 
-http::Handler TagHandler(const interfaces::IApp& app) {
-  mapper::PictureSizeOf picture_sizes = media::UploadedPictureSizes(app.GetEnvService());
-  mapper::PictureSourcesOf picture_sources = media::UploadedPictureSources(app.GetEnvService());
-  return [&app, picture_sizes, picture_sources](http::Context& ctx) -> errors::Result<> {
+http::Handler TagHandler(const PublicPages& pages, const PageCache& cache) {
+  return [pages, cache](http::Context& ctx) -> errors::Result<> {
     std::string_view param = ctx.Params("tag");
     PageKey key("tag", param);
-    return RenderCached(ctx, app, key, "tag", [&]() -> errors::Result<cache::NewPage> {
-      auto tag = app.GetTagRepository().GetByURL(ctx, param);
+    return RenderCached(ctx, cache, key, "tag", [&]() -> errors::Result<cache::NewPage> {
+      auto tag = pages.tags.GetByURL(ctx, param);
       if (!tag) return errors::Fail(tag.error() == sql::ErrNoRows ? NotFound() : tag.error());
-      auto previews = app.GetArticleRepository().GetPreviewByTagID(ctx, tag->ID);
+      auto previews = pages.articles.GetPreviewByTagID(ctx, tag->ID);
       if (!previews) return errors::Fail(previews.error());
       auto articles = mapper::ConvertArticlePreviewModelsToDTO(*previews);
       if (!articles) return errors::Fail(articles.error());
-      mapper::AddImageSizes(*articles, picture_sizes);
-      mapper::AddImageSources(*articles, picture_sources);
-      if (auto details = AddCardDetails(ctx, app, *articles); !details) return errors::Fail(details.error());
+      mapper::AddImageSizes(*articles, pages.picture_sizes);
+      mapper::AddImageSources(*articles, pages.picture_sources);
+      if (auto details = AddCardDetails(ctx, pages.articles, pages.tags, *articles); !details) return errors::Fail(details.error());
       // Built from the stored tag alone, never from the parameter, so every
       // spelling that finds this tag shares one copy.
-      const std::string& site = app.GetEnvService().GetSiteURL();
+      const std::string& site = pages.site_url;
       cache::NewPage data("tag" + tag->URL);
       data.Set("headTitle", site::kHeadTitle)
           .Set("headDescription", "статьи с тегом " + tag->Tag)

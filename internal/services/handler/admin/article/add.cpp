@@ -5,8 +5,8 @@
 
 namespace handler::admin {
 
-http::Handler AddArticleHandler(const interfaces::IApp& app) {
-  return [&tags = app.GetTagRepository(), editor = article_edit::ArticleEditor(app)](
+http::Handler AddArticleHandler(const article_edit::ArticleStores& stores) {
+  return [&tags = stores.tags, editor = article_edit::ArticleEditor(stores)](
              http::Context& ctx) -> errors::Result<> {
     return InOneHandOver(ctx, [&]() -> errors::Result<> {
       auto checker = MakeFormChecker();

@@ -2,7 +2,7 @@
 #include "internal/services/handler/admin/article/article.h"
 #include "internal/services/handler/admin/article/article_form.h"
 #include "internal/services/handler/admin/saved_notice.h"
-#include "internal/services/handler/cached_page.h"
+#include "internal/services/handler/not_found.h"
 #include "lib/sql/db.h"
 
 namespace handler::admin {
@@ -31,8 +31,8 @@ errors::Error Missing(const errors::Error& error) { return error == sql::ErrNoRo
 
 }  // namespace
 
-http::Handler EditArticleHandler(const interfaces::IApp& app) {
-  return [&tags = app.GetTagRepository(), editor = article_edit::ArticleEditor(app)](
+http::Handler EditArticleHandler(const article_edit::ArticleStores& stores) {
+  return [&tags = stores.tags, editor = article_edit::ArticleEditor(stores)](
              http::Context& ctx) -> errors::Result<> {
     return InOneHandOver(ctx, [&]() -> errors::Result<> {
       auto checker = MakeFormChecker();

@@ -27,12 +27,13 @@ int LocalYear(std::time_t now) {
 }
 
 // Each scheduled article's line, by its id, from one read of the schedules.
-errors::Result<std::map<int64_t, std::string>> ScheduledLines(const interfaces::IApp& app, http::Context& ctx) {
-  auto schedules = app.GetArticleScheduleRepository().GetAll(ctx);
-  if (!schedules) return errors::Fail(schedules.error());
-  const int this_year = LocalYear(app.GetClock()());
+errors::Result<std::map<int64_t, std::string>> ScheduledLines(const interfaces::IArticleScheduleRepository& schedules,
+                                                              const interfaces::Clock& clock, http::Context& ctx) {
+  auto all = schedules.GetAll(ctx);
+  if (!all) return errors::Fail(all.error());
+  const int this_year = LocalYear(clock());
   std::map<int64_t, std::string> lines;
-  for (const interfaces::ArticleSchedule& schedule : *schedules) {
+  for (const interfaces::ArticleSchedule& schedule : *all) {
     if (std::string line = ScheduledLine(schedule.PublishAt, this_year); !line.empty()) {
       lines[schedule.ArticleID] = std::move(line);
     }
@@ -48,14 +49,22 @@ std::vector<std::string> TagWarningsOf(const std::vector<models::Article>& artic
   return {};
 }
 
-errors::Result<> ShowList(const interfaces::IApp& app, http::Context& ctx) {
-  auto articles = app.GetArticleRepository().GetAll(ctx);
+// What the list reads.
+struct ListStores {
+  const interfaces::IArticleRepository& articles;
+  const interfaces::ITagRepository& tags;
+  const interfaces::IArticleScheduleRepository& schedules;
+  const interfaces::Clock& clock;
+};
+
+errors::Result<> ShowList(const ListStores& stores, http::Context& ctx) {
+  auto articles = stores.articles.GetAll(ctx);
   if (!articles) return errors::Fail(articles.error());
   auto shown = mapper::ConvertArticleModelsToDTO(*articles);
   if (!shown) return errors::Fail(shown.error());
-  auto tagsByArticle = app.GetTagRepository().GetAllByArticle(ctx);
+  auto tagsByArticle = stores.tags.GetAllByArticle(ctx);
   if (!tagsByArticle) return errors::Fail(tagsByArticle.error());
-  auto scheduled = ScheduledLines(app, ctx);
+  auto scheduled = ScheduledLines(stores.schedules, stores.clock, ctx);
   if (!scheduled) return errors::Fail(scheduled.error());
 
   std::map<int64_t, bool> published;
@@ -86,10 +95,11 @@ errors::Result<> ShowList(const interfaces::IApp& app, http::Context& ctx) {
 // "scheduled", the line of each scheduled article by its id; and,
 // once after a save, "saved" with the saved article's id as "savedID" and
 // what its text leaves unbalanced as "savedWarnings".
-http::Handler ArticleHandler(const interfaces::IApp& app) {
-  return [&app](http::Context& ctx) -> errors::Result<> {
+http::Handler ArticleHandler(const interfaces::IArticleRepository& articles, const interfaces::ITagRepository& tags,
+                             const interfaces::IArticleScheduleRepository& schedules, const interfaces::Clock& clock) {
+  return [stores = ListStores{articles, tags, schedules, clock}](http::Context& ctx) -> errors::Result<> {
     // Both reads cost the I/O thread one hand-over to the blocking threads.
-    return InOneHandOver(ctx, [&]() -> errors::Result<> { return ShowList(app, ctx); });
+    return InOneHandOver(ctx, [&]() -> errors::Result<> { return ShowList(stores, ctx); });
   };
 }
 

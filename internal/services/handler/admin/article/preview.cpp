@@ -8,7 +8,8 @@
 #include "internal/services/handler/admin/article/article.h"
 #include "internal/services/handler/admin/form_page.h"
 #include "internal/services/handler/article/article.h"
-#include "internal/services/handler/cached_page.h"
+#include "internal/services/handler/not_found.h"
+#include "internal/services/handler/public_pages.h"
 #include "lib/sql/db.h"
 
 namespace handler::admin {
@@ -24,9 +25,9 @@ constexpr std::string_view kPreviewPolicy = "script-src 'none'; object-src 'none
 
 // The public article page of `article` with the banner on top; kept by no
 // cache, neither the page cache nor the browser's.
-errors::Result<> ShowPreview(http::Context& ctx, const interfaces::IApp& app, const models::Article& article,
+errors::Result<> ShowPreview(http::Context& ctx, const PublicPages& pages, const models::Article& article,
                              const ArticlePageTools& tools, std::optional<std::vector<models::Tag>> tags) {
-  auto built = BuildArticlePage(ctx, app, article, tools, std::move(tags));
+  auto built = BuildArticlePage(ctx, pages, article, tools, std::move(tags));
   if (!built) return errors::Fail(built.error());
   built->Set("previewBanner", kPreviewBanner).Set("noindex", true);
   const interfaces::CachePage page = std::move(*built).Finish();
@@ -39,26 +40,27 @@ errors::Result<> ShowPreview(http::Context& ctx, const interfaces::IApp& app, co
 
 // GET shows the stored article, published or not; POST the posted form as
 // it would be stored, Markdown rendered and the tags as checked.
-http::Handler PreviewArticleHandler(const interfaces::IApp& app) {
+http::Handler PreviewArticleHandler(const PublicPages& pages, const article_edit::ArticleStores& stores,
+                                    const interfaces::Clock& clock) {
   // Apart from the public page's: previewed drafts do not push the
   // published texts out of its highlighting memory.
-  return [&app, tools = NewArticlePageTools(app), editor = article_edit::ArticleEditor(app)](
+  return [pages, &clock, tools = NewArticlePageTools(pages), editor = article_edit::ArticleEditor(stores)](
              http::Context& ctx) -> errors::Result<> {
     auto id = RouteID(ctx);
     if (!id) return errors::Fail(id.error());
     return InOneHandOver(ctx, [&]() -> errors::Result<> {
       if (ctx.GetMethod() != http::Method::Post) {
-        auto article = app.GetArticleRepository().GetByID(ctx, *id);
+        auto article = pages.articles.GetByID(ctx, *id);
         if (!article) return errors::Fail(article.error() == sql::ErrNoRows ? NotFound() : article.error());
-        return ShowPreview(ctx, app, *article, tools, std::nullopt);
+        return ShowPreview(ctx, pages, *article, tools, std::nullopt);
       }
       auto posted = PostedValues(ctx);
       if (!posted) return errors::Fail(posted.error());
       auto draft = editor.ReadPosted(*posted, *id);
       if (!draft) return errors::Fail(draft.error());
-      auto preview = editor.PreviewOf(ctx, *draft, app.GetClock()());
+      auto preview = editor.PreviewOf(ctx, *draft, clock());
       if (!preview) return errors::Fail(preview.error());
-      return ShowPreview(ctx, app, preview->article, tools, std::move(preview->tags));
+      return ShowPreview(ctx, pages, preview->article, tools, std::move(preview->tags));
     });
   };
 }

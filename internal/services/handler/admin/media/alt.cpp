@@ -10,9 +10,9 @@
 
 namespace handler::admin {
 
-http::Handler MediaAltHandler(const interfaces::IApp& app, media::Library library) {
-  auto alts = std::make_shared<const media::AltTexts>(app.GetDBService());
-  return [&app, library = std::move(library), alts](http::Context& ctx) -> errors::Result<> {
+http::Handler MediaAltHandler(change::Services change, std::shared_ptr<const media::AltTexts> alts,
+                              media::Library library) {
+  return [change, library = std::move(library), alts](http::Context& ctx) -> errors::Result<> {
     return InOneHandOver(ctx, [&]() -> errors::Result<> {
       if (!alts->Available()) return errors::Fail(errors::StatusError(404, "Not Found"));
       const std::string name(ctx.Params("name"));
@@ -36,7 +36,7 @@ http::Handler MediaAltHandler(const interfaces::IApp& app, media::Library librar
       // The pages that show the picture show its alt text: the cache is
       // emptied with the change, here and in the other processes.
       auto stored = change::Store(
-          app, ctx,
+          change, ctx,
           [&](const context::Context& tx) -> errors::Result<bool> {
             if (auto set = alts->Set(tx, name, alt); !set) return errors::Fail(set.error());
             return true;

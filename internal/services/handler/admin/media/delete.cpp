@@ -12,9 +12,9 @@
 
 namespace handler::admin {
 
-http::Handler DeleteMediaHandler(const interfaces::IApp& app, media::Library library) {
-  auto alts = std::make_shared<const media::AltTexts>(app.GetDBService());
-  return [&app, library = std::move(library), alts](http::Context& ctx) -> errors::Result<> {
+http::Handler DeleteMediaHandler(change::Services change, std::shared_ptr<const media::AltTexts> alts,
+                                 media::Library library) {
+  return [change, library = std::move(library), alts](http::Context& ctx) -> errors::Result<> {
     return InOneHandOver(ctx, [&]() -> errors::Result<> {
       const std::string_view name = ctx.Params("name");
       auto found = library.Find(name);
@@ -28,7 +28,7 @@ http::Handler DeleteMediaHandler(const interfaces::IApp& app, media::Library lib
         // for a picture that is gone.
         if (*removed) {
           if (auto forgot = alts->Set(ctx, name, ""); !forgot) return forgot;
-          if (auto told = change::Announce(app, ctx); !told) return told;
+          if (auto told = change::Announce(change, ctx); !told) return told;
         }
         return ctx.Redirect("/admin/media?deleted=" + std::string(name));
       }

@@ -34,8 +34,7 @@ MediaNotices NoticesOf(std::string_view query, const media::Library& library) {
 
 }  // namespace
 
-http::Handler MediaHandler(const interfaces::IApp& app, media::Library library) {
-  auto alts = std::make_shared<const media::AltTexts>(app.GetDBService());
+http::Handler MediaHandler(std::shared_ptr<const media::AltTexts> alts, media::Library library) {
   return [library = std::move(library), alts](http::Context& ctx) -> errors::Result<> {
     return InOneHandOver(ctx, [&]() -> errors::Result<> {
       if (ctx.Get("Accept") == "application/json") {

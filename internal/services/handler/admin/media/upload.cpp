@@ -58,10 +58,9 @@ struct ReturnsFreedMemory {
 
 }  // namespace
 
-http::Handler UploadMediaHandler(const interfaces::IApp& app, media::Library library,
-                                 std::shared_ptr<const media::VariantMaker> variants) {
-  auto alts = std::make_shared<const media::AltTexts>(app.GetDBService());
-  return [&app, library = std::move(library), variants = std::move(variants),
+http::Handler UploadMediaHandler(change::Services change, std::shared_ptr<const media::AltTexts> alts,
+                                 media::Library library, std::shared_ptr<const media::VariantMaker> variants) {
+  return [change, library = std::move(library), variants = std::move(variants),
           alts](http::Context& ctx) -> errors::Result<> {
     return InOneHandOver(ctx, [&]() -> errors::Result<> {
       const ReturnsFreedMemory returns_freed_memory;
@@ -111,7 +110,7 @@ http::Handler UploadMediaHandler(const interfaces::IApp& app, media::Library lib
       // Pages built before, here and in the other processes, may name a
       // picture that was missing until now.
       if (stored_new) {
-        if (auto told = change::Announce(app, ctx); !told) return told;
+        if (auto told = change::Announce(change, ctx); !told) return told;
       }
       if (disk_full) return RenderRefusal(ctx, library, *alts, media::kDiskFull, notices);
       if (sent == 0) notices.refused.push_back("Выберите один или несколько файлов.");

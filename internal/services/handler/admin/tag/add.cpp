@@ -3,12 +3,12 @@
 
 namespace handler::admin {
 
-http::Handler AddTagHandler(const interfaces::IApp& app) {
-  return [&app](http::Context& ctx) -> errors::Result<> {
+http::Handler AddTagHandler(const TagStores& stores) {
+  return [stores](http::Context& ctx) -> errors::Result<> {
     return InOneHandOver(ctx, [&]() -> errors::Result<> {
       auto checker = MakeFormChecker();
       if (!checker) return errors::Fail(checker.error());
-      return TagFormPage(ctx, app, *checker, models::TagForm{}, std::nullopt, "Добавление тега");
+      return TagFormPage(ctx, stores, *checker, models::TagForm{}, std::nullopt, "Добавление тега");
     });
   };
 }

@@ -9,19 +9,19 @@ namespace handler::admin {
 
 // The tag is deleted on a post whether articles carry it or not; the page
 // only warns. An unknown id is an internal failure.
-http::Handler DeleteTagHandler(const interfaces::IApp& app) {
-  return [&app](http::Context& ctx) -> errors::Result<> {
+http::Handler DeleteTagHandler(const TagStores& stores) {
+  return [stores](http::Context& ctx) -> errors::Result<> {
     return InOneHandOver(ctx, [&]() -> errors::Result<> {
       auto id = RouteID(ctx);
       if (!id) return errors::Fail(id.error());
-      const auto& tags = app.GetTagRepository();
+      const interfaces::ITagRepository& tags = stores.tags;
       auto tag = tags.GetByID(ctx, *id);
       if (!tag) return errors::Fail(tag.error());
       auto used = tags.IsUsed(ctx, *id);
       if (!used) return errors::Fail(used.error());
 
       if (ctx.GetMethod() == http::Method::Post) {
-        auto deleted = change::Store(app, ctx, [&](const context::Context& tx) -> errors::Result<bool> {
+        auto deleted = change::Store(stores.change, ctx, [&](const context::Context& tx) -> errors::Result<bool> {
           if (auto done = tags.Delete(tx, *id); !done) return errors::Fail(done.error());
           return true;
         }, [&](const context::Context& tx) -> errors::Result<bool> {

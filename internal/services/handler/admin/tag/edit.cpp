@@ -5,17 +5,17 @@
 namespace handler::admin {
 
 // An unknown id is an internal failure here, not a missing page.
-http::Handler EditTagHandler(const interfaces::IApp& app) {
-  return [&app](http::Context& ctx) -> errors::Result<> {
+http::Handler EditTagHandler(const TagStores& stores) {
+  return [stores](http::Context& ctx) -> errors::Result<> {
     return InOneHandOver(ctx, [&]() -> errors::Result<> {
       auto checker = MakeFormChecker();
       if (!checker) return errors::Fail(checker.error());
       auto id = RouteID(ctx);
       if (!id) return errors::Fail(id.error());
-      auto tag = app.GetTagRepository().GetByID(ctx, *id);
+      auto tag = stores.tags.GetByID(ctx, *id);
       if (!tag) return errors::Fail(tag.error());
       models::TagForm form{.ID = *id, .Tag = std::move(tag->Tag), .URL = std::move(tag->URL)};
-      return TagFormPage(ctx, app, *checker, std::move(form), *id, "Редактирование тега");
+      return TagFormPage(ctx, stores, *checker, std::move(form), *id, "Редактирование тега");
     });
   };
 }

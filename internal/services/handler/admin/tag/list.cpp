@@ -9,12 +9,12 @@
 namespace handler::admin {
 
 // Once after a save, also "saved" with the saved tag's id as "savedID".
-http::Handler TagHandler(const interfaces::IApp& app) {
-  return [&app](http::Context& ctx) -> errors::Result<> {
-    auto tags = app.GetTagRepository().GetAll(ctx);
-    if (!tags) return errors::Fail(tags.error());
+http::Handler TagHandler(const interfaces::ITagRepository& tags) {
+  return [&tags](http::Context& ctx) -> errors::Result<> {
+    auto all = tags.GetAll(ctx);
+    if (!all) return errors::Fail(all.error());
     dto::PageData data;
-    data.Set("tags", mapper::ConvertTagModelsToDTO(*tags)).Set("section", "tag");
+    data.Set("tags", mapper::ConvertTagModelsToDTO(*all)).Set("section", "tag");
     if (auto saved = TakeSaved(ctx, SavedKind::Tag)) {
       data.Set("saved", true);
       if (saved->id > 0) data.Set("savedID", saved->id);

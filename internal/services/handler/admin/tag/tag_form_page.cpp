@@ -24,9 +24,9 @@ bool URLTaken(const interfaces::ITagRepository& tags, const context::Context& ct
 
 // Stores a valid form as one change that reads the URL again under the
 // lock: gives the stored tag's id, or none when another tag has the URL.
-errors::Result<std::optional<int64_t>> SaveTag(const interfaces::IApp& app, const context::Context& ctx,
+errors::Result<std::optional<int64_t>> SaveTag(const TagStores& stores, const context::Context& ctx,
                                                const models::TagForm& form, std::optional<int64_t> stored_id) {
-  const auto& tags = app.GetTagRepository();
+  const interfaces::ITagRepository& tags = stores.tags;
   int64_t saved_id = stored_id.value_or(0);
   bool taken = false;
   auto change = [&](const context::Context& tx) -> errors::Result<bool> {
@@ -51,7 +51,7 @@ errors::Result<std::optional<int64_t>> SaveTag(const interfaces::IApp& app, cons
     saved_id = found->ID;
     return true;
   };
-  auto stored = change::Store(app, ctx, change, landed);
+  auto stored = change::Store(stores.change, ctx, change, landed);
   if (!stored) return errors::Fail(stored.error());
   if (taken) return std::nullopt;
   return saved_id;
@@ -59,7 +59,7 @@ errors::Result<std::optional<int64_t>> SaveTag(const interfaces::IApp& app, cons
 
 }  // namespace
 
-errors::Result<> TagFormPage(http::Context& ctx, const interfaces::IApp& app, const FormChecker& checker,
+errors::Result<> TagFormPage(http::Context& ctx, const TagStores& stores, const FormChecker& checker,
                              models::TagForm form, std::optional<int64_t> stored_id, std::string_view title) {
   ErrorMap errors;
   if (ctx.GetMethod() == http::Method::Post) {
@@ -67,9 +67,9 @@ errors::Result<> TagFormPage(http::Context& ctx, const interfaces::IApp& app, co
     if (!posted) return errors::Fail(posted.error());
     errors = checker.Check(form);
     if (!errors.empty()) {
-      if (URLTaken(app.GetTagRepository(), ctx, form.URL, stored_id)) errors[std::string(kURLKey)] = kURLTaken;
+      if (URLTaken(stores.tags, ctx, form.URL, stored_id)) errors[std::string(kURLKey)] = kURLTaken;
     } else {
-      auto saved = SaveTag(app, ctx, form, stored_id);
+      auto saved = SaveTag(stores, ctx, form, stored_id);
       if (!saved) return errors::Fail(saved.error());
       if (*saved) {
         MarkSaved(ctx, SavedKind::Tag, **saved);
