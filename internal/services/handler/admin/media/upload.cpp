@@ -36,6 +36,10 @@ bool IsForgedName(std::string_view filename) {
 errors::Result<> RenderRefusal(http::Context& ctx, const media::Library& library, int status,
                                const MediaNotices& notices) {
   ctx.Status(status);
+  if (WantsJson(ctx)) {
+    SendUploadJson(ctx, library, notices);
+    return {};
+  }
   return RenderMediaPage(ctx, library, notices);
 }
 
@@ -113,6 +117,10 @@ http::Handler UploadMediaHandler(const interfaces::IApp& app, media::Library lib
       }
       if (disk_full) return RenderRefusal(ctx, library, media::kDiskFull, notices);
       if (sent == 0) notices.refused.push_back("Выберите один или несколько файлов.");
+      if (WantsJson(ctx)) {
+        SendUploadJson(ctx, library, notices);
+        return {};
+      }
       if (notices.refused.empty()) return ctx.Redirect(ListAddress(notices.added));
       return RenderMediaPage(ctx, library, notices);
     });
