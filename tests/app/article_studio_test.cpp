@@ -251,7 +251,8 @@ TEST_F(ArticleStudioTest, TheFormOffersFormatScheduleAPictureAndAPreview) {
            "name=\"format\" value=\"markdown\" >", "name=\"format\" value=\"html\" checked>",
            "name=\"publish_mode\" value=\"now\" checked>", "name=\"publish_mode\" value=\"schedule\" >",
            "name=\"publish_clock\" type=\"time\" value=\"09:00\"", "data-media-picker=\"image\"",
-           "formaction=\"/admin/article/preview/0\" formtarget=\"_blank\"", "data-format-hint>HTML<"}) {
+           "formaction=\"/admin/article/preview/0\" formtarget=\"article-preview\"", "data-format-hint>HTML<",
+           "data-picture-upload=\"image\"", "data-text-picture>"}) {
     EXPECT_TRUE(Has(add, control)) << control;
   }
   testnet::Response edit = AdminGet("/admin/article/edit/5");
