@@ -191,7 +191,9 @@ runWalk(async () => {
     check(after === before.replace(/\n+$/, "") + `\n\n${coverInText}\n`,
           `a picture ${kind === "drop" ? "dropped on" : "pasted into"} the text is uploaded and put at the cursor`);
   }
-  await page.fill("#text", markdown + "\n" + inText + "\n");
+  // A Markdown picture carries no size: the page gets it from the store.
+  const articleText = markdown + "\n" + inText + "\n\n![](" + coverUrl + ")\n";
+  await page.fill("#text", articleText);
 
   // The live preview beside the text shows the article as readers will.
   const pane = page.frameLocator(".editor__frame");
@@ -272,7 +274,7 @@ runWalk(async () => {
   await page.reload();
   check(await page.isChecked("input[name=format][value=markdown]") &&
         await page.isChecked("input[name=publish_mode][value=schedule]") &&
-        (await page.inputValue("#publish_clock")) === clock && (await page.inputValue("#text")) === markdown + "\n" + inText + "\n",
+        (await page.inputValue("#publish_clock")) === clock && (await page.inputValue("#text")) === articleText,
         "after a reload the draft brings back the text, its format and the schedule");
   check((await page.textContent("[data-format-hint]")).trim() === "Markdown", "the hint follows the restored format");
   await pane.locator("pre.code[data-lang=Go]").waitFor({ timeout: 10000 });
@@ -344,6 +346,10 @@ runWalk(async () => {
   check(image.w === "800" && image.h === "400", "the picture carries its own size");
   check(await page.locator(".post__body picture img[width='800'][height='400']").count() === 1,
         "the picture in the text carries its size and its variants");
+  const markdownPicture = await page.$eval(`.post__body picture img[src='${coverUrl}']`,
+                                           (img) => [img.getAttribute("width"), img.getAttribute("height")]).catch(() => null);
+  check(markdownPicture && markdownPicture[0] === "640" && markdownPicture[1] === "360",
+        "a Markdown picture of the text gets its size on the page: " + JSON.stringify(markdownPicture));
   check(await page.locator("pre.code[data-lang=Go] span").count() >= 5, "the public page highlights the Go block");
   await shoot("article-published");
 

@@ -11,7 +11,8 @@
 //   the preview address of the form's "Предпросмотр" button a moment after
 //   the last change, and the page it answers is shown in a frame that runs
 //   no script and is one stop of the Tab key. Nothing is stored.
-// - Enter on a choice or a box of the form does not send it.
+// - Enter on a choice or a box of the form does not send it, and a new,
+//   empty form starts with the cursor in its title.
 // Without this script the form works the same, only without these aids.
 (function () {
   "use strict";
