@@ -272,6 +272,31 @@
     if (forms[f].querySelector("[data-editor]")) startWithRememberedFormat(forms[f]);
   }
 
+  // ---- The publish choice: the date only where it means something ----
+  // The date for "now" and a schedule, the time for a schedule alone.
+  // Without this script every field stays in view.
+  function bindPublishChoice(panel) {
+    var date = panel.querySelector("[data-publish-date]");
+    var clock = panel.querySelector("[data-schedule-clock]");
+    var nowHint = panel.querySelector("[data-publish-now-hint]");
+    function show() {
+      var checked = panel.querySelector("input[name=publish_mode]:checked");
+      var mode = checked ? checked.value : "now";
+      if (date) date.hidden = mode === "draft";
+      if (clock) clock.hidden = mode !== "schedule";
+      if (nowHint) nowHint.hidden = mode !== "now";
+    }
+    panel.addEventListener("change", show);
+    var form = panel.closest("form");
+    if (form) form.addEventListener("draft:applied", show);
+    show();
+  }
+
+  document.addEventListener("DOMContentLoaded", function () {
+    var panels = document.querySelectorAll("[data-publish]");
+    for (var p = 0; p < panels.length; p++) bindPublishChoice(panels[p]);
+  });
+
   document.addEventListener("DOMContentLoaded", function () {
     var editors = document.querySelectorAll("[data-editor]");
     for (var i = 0; i < editors.length; i++) {

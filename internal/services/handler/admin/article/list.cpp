@@ -5,6 +5,7 @@
 
 #include "internal/dto/page_data.h"
 #include "internal/dto/view_fields.h"
+#include "internal/helpers/datetime/blog_zone.h"
 #include "internal/helpers/html/tag_balance.h"
 #include "internal/interfaces/article_repository.h"
 #include "internal/interfaces/article_schedule_repository.h"
@@ -20,21 +21,17 @@
 namespace handler::admin {
 namespace {
 
-int LocalYear(std::time_t now) {
-  std::tm local{};
-  localtime_r(&now, &local);
-  return local.tm_year + 1900;
-}
-
-// Each scheduled article's line, by its id, from one read of the schedules.
-errors::Result<std::map<int64_t, std::string>> ScheduledLines(const interfaces::IApp& app, http::Context& ctx) {
+// Each scheduled article's line, by its id, from one read of the schedules,
+// with the blog's zone it is meant in.
+errors::Result<std::map<int64_t, std::string>> ScheduledLines(const interfaces::IApp& app, const zone::Zone& zone,
+                                                              http::Context& ctx) {
   auto schedules = app.GetArticleScheduleRepository().GetAll(ctx);
   if (!schedules) return errors::Fail(schedules.error());
-  const int this_year = LocalYear(app.GetClock()());
+  const int this_year = helpers::YearOf(zone, app.GetClock()());
   std::map<int64_t, std::string> lines;
   for (const interfaces::ArticleSchedule& schedule : *schedules) {
     if (std::string line = ScheduledLine(schedule.PublishAt, this_year); !line.empty()) {
-      lines[schedule.ArticleID] = std::move(line);
+      lines[schedule.ArticleID] = line + " " + helpers::ZoneTextOf(zone, schedule.PublishAt);
     }
   }
   return lines;
@@ -48,14 +45,14 @@ std::vector<std::string> TagWarningsOf(const std::vector<models::Article>& artic
   return {};
 }
 
-errors::Result<> ShowList(const interfaces::IApp& app, http::Context& ctx) {
+errors::Result<> ShowList(const interfaces::IApp& app, const zone::Zone& zone, http::Context& ctx) {
   auto articles = app.GetArticleRepository().GetAll(ctx);
   if (!articles) return errors::Fail(articles.error());
   auto shown = mapper::ConvertArticleModelsToDTO(*articles);
   if (!shown) return errors::Fail(shown.error());
   auto tagsByArticle = app.GetTagRepository().GetAllByArticle(ctx);
   if (!tagsByArticle) return errors::Fail(tagsByArticle.error());
-  auto scheduled = ScheduledLines(app, ctx);
+  auto scheduled = ScheduledLines(app, zone, ctx);
   if (!scheduled) return errors::Fail(scheduled.error());
 
   std::map<int64_t, bool> published;
@@ -70,7 +67,8 @@ errors::Result<> ShowList(const interfaces::IApp& app, http::Context& ctx) {
       .Set("section", "article")
       .Set("published", std::move(published))
       .Set("articleTags", std::move(articleTags))
-      .Set("scheduled", std::move(*scheduled));
+      .Set("scheduled", std::move(*scheduled))
+      .Set("zoneName", zone.Name());
   // Taken only once the page can be shown, so a failed read does not use it up.
   if (auto saved = TakeSaved(ctx, SavedKind::Article)) {
     data.Set("saved", true);
@@ -87,9 +85,9 @@ errors::Result<> ShowList(const interfaces::IApp& app, http::Context& ctx) {
 // once after a save, "saved" with the saved article's id as "savedID" and
 // what its text leaves unbalanced as "savedWarnings".
 http::Handler ArticleHandler(const interfaces::IApp& app) {
-  return [&app](http::Context& ctx) -> errors::Result<> {
+  return [&app, zone = helpers::BlogZone(app.GetEnvService())](http::Context& ctx) -> errors::Result<> {
     // Both reads cost the I/O thread one hand-over to the blocking threads.
-    return InOneHandOver(ctx, [&]() -> errors::Result<> { return ShowList(app, ctx); });
+    return InOneHandOver(ctx, [&]() -> errors::Result<> { return ShowList(app, zone, ctx); });
   };
 }
 
