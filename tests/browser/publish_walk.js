@@ -76,9 +76,12 @@ async function checkPublished(page, problems, what, names) {
   const tags = await page.$$eval(".post__tags .tag", (links) => links.map((a) => a.textContent.trim()));
   problems.check(tags.includes(names.existingTag) && tags.includes(names.newTag),
                  `${what}: both tags are on the article (${tags.join(", ")})`);
-  const block = await page.$eval("pre.code[data-lang=Go]", (pre) => ({ text: pre.textContent, tokens: pre.querySelectorAll("span").length }))
-    .catch(() => null);
-  problems.check(block && block.tokens >= 5, `${what}: the Go block is highlighted (${block ? block.tokens : 0} tokens)`);
+  const block = await page.$eval("pre.code[data-lang=Go]", (pre) => ({
+    text: pre.textContent,
+    tokens: Array.from(pre.querySelectorAll("span[class]"), (span) => span.textContent),
+  })).catch(() => null);
+  const marked = block ? ["func", "chan", "if"].filter((word) => block.tokens.includes(word)) : [];
+  problems.check(marked.length === 3, `${what}: the Go block is highlighted (marked: ${block ? block.tokens.join(" ") : "no block"})`);
   problems.check(block && block.text.includes("ch <- v") && block.text.includes("if a < b") &&
                  block.text.includes("chan<- int"), `${what}: «<-» and «<» are intact in the block`);
 }
