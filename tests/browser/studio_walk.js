@@ -324,7 +324,9 @@ runWalk(async () => {
   const monthNames = ["января", "февраля", "марта", "апреля", "мая", "июня", "июля", "августа", "сентября",
                       "октября", "ноября", "декабря"];
   const line = `Запланирована на ${moment.getDate()} ${monthNames[moment.getMonth()]}, ${clock}`;
-  check((await page.textContent("tr.is-saved td.state")).trim() === line, "the list says: " + line);
+  // The moment, then the zone it is meant in ("по времени UTC").
+  const state = (await page.textContent("tr.is-saved td.state")).trim();
+  check(state.startsWith(line + " по "), "the list says: " + state);
   await shoot("article-scheduled");
   await page.goto(base + "/");
   check(!(await page.textContent("body")).includes(title), "the main page does not show it before its moment");
