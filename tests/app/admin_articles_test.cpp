@@ -72,7 +72,10 @@ TEST_F(AdminArticlesTest, ListShowsEveryArticleAndTheNewFormIsEmpty) {
   ASSERT_EQ(add.status, 200);
   EXPECT_TRUE(Has(add, "Добавление статьи"));
   EXPECT_TRUE(Has(add, "Базы данных"));
-  EXPECT_FALSE(Has(add, " checked"));
+  // No tag box is ticked: the one choice made is to publish now.
+  EXPECT_FALSE(Has(add, "type=\"checkbox\" name=\"tag\" value=\"1\" checked"));
+  EXPECT_TRUE(Has(add, "name=\"publish_mode\" value=\"now\" checked>"));
+  EXPECT_EQ(add.body.find(" checked"), add.body.rfind(" checked")) << "one thing checked";
   EXPECT_FALSE(Has(add, "Применить"));
   EXPECT_FALSE(Has(add, "field__error"));
 

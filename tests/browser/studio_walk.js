@@ -244,15 +244,20 @@ runWalk(async () => {
   await page.setViewportSize({ width: 1280, height: 900 });
 
   // Scheduled: a minute or two ahead by the clock of this machine, which the
-  // database shares.
-  const now = new Date();
-  const moment = new Date(now.getTime() + (now.getSeconds() < 30 ? 60000 : 120000));
-  moment.setSeconds(0, 0);
-  const day = `${moment.getFullYear()}-${two(moment.getMonth() + 1)}-${two(moment.getDate())}`;
-  const clock = `${two(moment.getHours())}:${two(moment.getMinutes())}`;
-  await page.fill("#publish_time", day);
-  await page.check("input[name=publish_mode][value=schedule]");
-  await page.fill("#publish_clock", clock);
+  // database shares; set again just before the save, so that the steps
+  // between never let the moment pass.
+  let moment;
+  let clock;
+  const scheduleAhead = async () => {
+    const now = new Date();
+    moment = new Date(now.getTime() + (now.getSeconds() < 30 ? 60000 : 120000));
+    moment.setSeconds(0, 0);
+    clock = `${two(moment.getHours())}:${two(moment.getMinutes())}`;
+    await page.fill("#publish_time", `${moment.getFullYear()}-${two(moment.getMonth() + 1)}-${two(moment.getDate())}`);
+    await page.check("input[name=publish_mode][value=schedule]");
+    await page.fill("#publish_clock", clock);
+  };
+  await scheduleAhead();
   await page.check("label.check:has-text('Go') input");
 
   // Enter on a choice or a box sends nothing.
@@ -319,6 +324,7 @@ runWalk(async () => {
   check(!(await listed.text()).includes(title), "the preview stored nothing");
 
   // Saved: listed as scheduled, not yet on the main page.
+  await scheduleAhead();
   await Promise.all([page.waitForNavigation(), page.click("button[value=save]")]);
   check(page.url() === base + "/admin", "saving returns to the list");
   const monthNames = ["января", "февраля", "марта", "апреля", "мая", "июня", "июля", "августа", "сентября",
