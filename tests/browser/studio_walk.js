@@ -97,7 +97,7 @@ runWalk(async () => {
   check((await page.inputValue("#image")) === pictureUrl, "choosing the picture fills its address");
 
   // Markdown with a Go block; the hint beside the label follows the choice.
-  check((await page.textContent("[data-format-hint]")).trim() === "HTML", "a new article starts in HTML");
+  check((await page.textContent("[data-format-hint]")).trim() === "Markdown", "a new article starts in Markdown");
   await page.check("input[name=format][value=markdown]");
   check((await page.textContent("[data-format-hint]")).trim() === "Markdown", "the hint names Markdown once chosen");
   await page.fill("#text", markdown);
@@ -192,7 +192,8 @@ runWalk(async () => {
   const monthNames = ["января", "февраля", "марта", "апреля", "мая", "июня", "июля", "августа", "сентября",
                       "октября", "ноября", "декабря"];
   const line = `Запланирована на ${moment.getDate()} ${monthNames[moment.getMonth()]}, ${clock}`;
-  check((await page.textContent("tr.is-saved td.state")).trim() === line, "the list says: " + line);
+  // Followed by the blog's zone ("по времени UTC", "по московскому времени (UTC+3)").
+  check((await page.textContent("tr.is-saved td.state")).trim().startsWith(line + " по "), "the list says: " + line);
   await shoot("article-scheduled");
   await page.goto(base + "/");
   check(!(await page.textContent("body")).includes(title), "the main page does not show it before its moment");
