@@ -189,6 +189,16 @@ TEST_F(ArticleFormChoicesTest, NewTagsAreMadeOrFoundAndLinked) {
   EXPECT_EQ(Scalar("SELECT GROUP_CONCAT(t.tag ORDER BY t.id) FROM article_tag l JOIN tag t ON t.id = l.tag_id "
                    "WHERE l.article_id = 1"),
             "Алгоритмы,Каналы");
+
+  // Saved and staying on the page, the new tag stands checked among the others.
+  testnet::Response stayed = AdminPost(
+      "/admin/article/edit/1",
+      Fields("first", {{"publish_mode", "now"}, {"tag", "2"}, {"new_tags", "Каналы, Select"}, {"action", "apply"}}));
+  ASSERT_EQ(stayed.status, 200);
+  const std::string select_id = Scalar("SELECT id FROM tag WHERE tag = 'Select'");
+  EXPECT_TRUE(Has(stayed, "name=\"tag\" value=\"" + select_id + "\" checked> Select</label>")) << stayed.body;
+  EXPECT_TRUE(Has(stayed, "name=\"new_tags\" type=\"text\" value=\"\"")) << "the field is empty again";
+  EXPECT_EQ(Scalar("SELECT COUNT(*) FROM tag WHERE tag = 'Каналы'"), "1");
 }
 
 // The link insert refused by a trigger: neither the article nor its new tag
