@@ -72,10 +72,11 @@ TEST_F(AdminArticlesTest, ListShowsEveryArticleAndTheNewFormIsEmpty) {
   ASSERT_EQ(add.status, 200);
   EXPECT_TRUE(Has(add, "Добавление статьи"));
   EXPECT_TRUE(Has(add, "Базы данных"));
-  // No tag box is ticked: the one choice made is to publish now.
-  EXPECT_FALSE(Has(add, "type=\"checkbox\" name=\"tag\" value=\"1\" checked"));
+  // Published now is the one choice made; no tag is checked.
   EXPECT_TRUE(Has(add, "name=\"publish_mode\" value=\"now\" checked>"));
-  EXPECT_EQ(add.body.find(" checked"), add.body.rfind(" checked")) << "one thing checked";
+  size_t checked = 0;
+  for (size_t at = add.body.find(" checked"); at != std::string::npos; at = add.body.find(" checked", at + 1)) ++checked;
+  EXPECT_EQ(checked, 1u);
   EXPECT_FALSE(Has(add, "Применить"));
   EXPECT_FALSE(Has(add, "field__error"));
 

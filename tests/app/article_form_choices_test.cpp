@@ -58,6 +58,7 @@ TEST_F(ArticleFormChoicesTest, EachPublishChoiceStoresItsStateAndDate) {
   WithTables();
   extra_config_.push_back("BLOG_TIME_ZONE=Asia/Tokyo");
   StartApp();
+  const std::string today = Scalar("SELECT DATE(UTC_TIMESTAMP() + INTERVAL 9 HOUR)");
   struct Case {
     const char* name;
     FormFields posted;
@@ -66,6 +67,7 @@ TEST_F(ArticleFormChoicesTest, EachPublishChoiceStoresItsStateAndDate) {
   };
   const Case cases[] = {
       {"now, date left empty", {{"publish_mode", "now"}, {"publish_time", ""}}, "1|now"},
+      {"now, today as the form fills it in", {{"publish_mode", "now"}, {"publish_time", today}}, "1|now"},
       {"now, a past day, the old box unticked", {{"publish_mode", "now"}, {"publish_time", "2024-05-06"}},
        "1|2024-05-06 00:00:00"},
       {"draft, date left empty", {{"publish_mode", "draft"}, {"is_active", "on"}}, "0|now"},
@@ -117,6 +119,13 @@ TEST_F(ArticleFormChoicesTest, EachPublishChoiceStoresItsStateAndDate) {
   EXPECT_EQ(Scalar("SELECT ABS(TIMESTAMPDIFF(SECOND, UTC_TIMESTAMP() + INTERVAL 9 HOUR, publish_time)) <= 5 "
                    "FROM article WHERE id = 1"),
             "1");
+  // Saved again with the day it now has, it keeps its time.
+  ASSERT_TRUE(database_->Exec("UPDATE article SET publish_time = CONCAT(DATE(publish_time), ' 00:00:01') WHERE id = 1")
+                  .has_value());
+  ASSERT_EQ(AdminPost("/admin/article/edit/1", Fields("first", {{"publish_mode", "now"}, {"publish_time", today}}))
+                .status,
+            302);
+  EXPECT_EQ(Scalar("SELECT publish_time FROM article WHERE id = 1"), today + " 00:00:01");
 }
 
 // The form's choice as the page offers it: a new article is published now,
@@ -180,6 +189,16 @@ TEST_F(ArticleFormChoicesTest, NewTagsAreMadeOrFoundAndLinked) {
   EXPECT_EQ(Scalar("SELECT GROUP_CONCAT(t.tag ORDER BY t.id) FROM article_tag l JOIN tag t ON t.id = l.tag_id "
                    "WHERE l.article_id = 1"),
             "Алгоритмы,Каналы");
+
+  // Saved and staying on the page, the new tag stands checked among the others.
+  testnet::Response stayed = AdminPost(
+      "/admin/article/edit/1",
+      Fields("first", {{"publish_mode", "now"}, {"tag", "2"}, {"new_tags", "Каналы, Select"}, {"action", "apply"}}));
+  ASSERT_EQ(stayed.status, 200);
+  const std::string select_id = Scalar("SELECT id FROM tag WHERE tag = 'Select'");
+  EXPECT_TRUE(Has(stayed, "name=\"tag\" value=\"" + select_id + "\" checked> Select</label>")) << stayed.body;
+  EXPECT_TRUE(Has(stayed, "name=\"new_tags\" type=\"text\" value=\"\"")) << "the field is empty again";
+  EXPECT_EQ(Scalar("SELECT COUNT(*) FROM tag WHERE tag = 'Каналы'"), "1");
 }
 
 // The link insert refused by a trigger: neither the article nor its new tag

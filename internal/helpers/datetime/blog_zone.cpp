@@ -2,9 +2,9 @@
 
 #include <cstdlib>
 #include <ctime>
+#include <string_view>
 
 #include "internal/helpers/datetime/datetime.h"
-#include <string_view>
 
 namespace helpers {
 namespace {
@@ -58,8 +58,8 @@ std::string ZoneText(const zone::Zone& zone, zone::Instant at) {
 
 std::string ZoneTextOf(const zone::Zone& zone, std::string_view stored) {
   auto civil = ParseDateTime(stored);
-  const zone::Instant at = civil ? InstantOf(zone, *civil) : zone::Instant(std::chrono::seconds(std::time(nullptr)));
-  return ZoneText(zone, at);
+  if (!civil) return {};
+  return ZoneText(zone, InstantOf(zone, *civil));
 }
 
 int YearOf(const zone::Zone& zone, std::time_t now) {

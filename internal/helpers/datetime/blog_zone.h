@@ -24,7 +24,7 @@ std::string OffsetText(std::chrono::seconds offset);
 std::string ZoneText(const zone::Zone& zone, zone::Instant at);
 
 // The zone's text for a stored moment "YYYY-MM-DD HH:MM:SS" of its wall
-// clock, with the offset of that moment; the offset of now when it does not parse.
+// clock, with the offset of that moment; empty when it does not parse.
 std::string ZoneTextOf(const zone::Zone& zone, std::string_view stored);
 
 // The year the zone's wall clock shows at `now`.

@@ -121,10 +121,15 @@ errors::Result<ArticleDraft> ArticleEditor::ReadPosted(const form::Values& poste
     draft.mode = PublishMode::Schedule;
     draft.scheduled = true;
   }
-  // A date left empty is the moment of saving, on the blog's clock.
-  if ((draft.mode == PublishMode::Draft || draft.mode == PublishMode::Now) && draft.form.PublishTime.empty()) {
-    const auto now = helpers::CivilOf(zone_, Now());
-    draft.form.PublishTime = helpers::FormatDateForm(now);
+  // A date left empty is the moment of saving, on the blog's clock; so is
+  // today's date published now (the form fills it in), so that what is
+  // published later today is listed later too.
+  const auto now = helpers::CivilOf(zone_, Now());
+  const std::string today = helpers::FormatDateForm(now);
+  const bool empty = draft.form.PublishTime.empty();
+  if ((draft.mode == PublishMode::Draft && empty) ||
+      (draft.mode == PublishMode::Now && (empty || draft.form.PublishTime == today))) {
+    draft.form.PublishTime = today;
     draft.stamped = StoredText(now);
   }
   draft.new_tags = std::string(form::First(posted, "new_tags").value_or(""));
@@ -255,8 +260,10 @@ errors::Result<> ArticleEditor::Update(const context::Context& tx, const Article
   auto old_tags = tags_.GetByArticleID(tx, form.ID);
   if (!old_tags) return errors::Fail(old_tags.error());
   models::Article article = ToStore(draft);
-  if (!draft.scheduled && draft.stamped.empty()) {
-    article.PublishTime = helpers::KeepTimeOfDay(form.PublishTime, stored->PublishTime);
+  // A posted day the article already has keeps its time, stamped or not.
+  if (!draft.scheduled) {
+    std::string kept = helpers::KeepTimeOfDay(form.PublishTime, stored->PublishTime);
+    if (draft.stamped.empty() || kept != form.PublishTime) article.PublishTime = std::move(kept);
   }
   if (auto updated = articles_.Update(tx, article); !updated) return updated;
   written = article;
