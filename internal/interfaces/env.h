@@ -56,6 +56,9 @@ class IEnv {
   // database that does not answer, waiting 1, 2, 4 ... 30 s between tries;
   // 0 ends the process at the first failure.
   virtual int GetDBWaitSeconds() const = 0;
+  // BLOG_TIME_ZONE: the IANA name of the zone the blog's dates and times
+  // are meant in ("Europe/Moscow"); empty is the process's own zone.
+  virtual const std::string& GetBlogTimeZone() const = 0;
   // The file the settings were read from; empty when they came from text.
   virtual const std::string& GetConfigPath() const = 0;
   // What start-up should warn of in the file, one line each: a known key

@@ -72,7 +72,11 @@ TEST_F(AdminArticlesTest, ListShowsEveryArticleAndTheNewFormIsEmpty) {
   ASSERT_EQ(add.status, 200);
   EXPECT_TRUE(Has(add, "Добавление статьи"));
   EXPECT_TRUE(Has(add, "Базы данных"));
-  EXPECT_FALSE(Has(add, " checked"));
+  // Published now is the one choice made; no tag is checked.
+  EXPECT_TRUE(Has(add, "name=\"publish_mode\" value=\"now\" checked>"));
+  size_t checked = 0;
+  for (size_t at = add.body.find(" checked"); at != std::string::npos; at = add.body.find(" checked", at + 1)) ++checked;
+  EXPECT_EQ(checked, 1u);
   EXPECT_FALSE(Has(add, "Применить"));
   EXPECT_FALSE(Has(add, "field__error"));
 

@@ -93,7 +93,7 @@ TEST_F(ArticleStudioTest, WithoutItsTablesTheFormIsHtmlOnlyAndNothingFails) {
   testnet::Response form = AdminGet("/admin/article/add");
   ASSERT_EQ(form.status, 200);
   EXPECT_FALSE(Has(form, "name=\"format\""));
-  EXPECT_FALSE(Has(form, "name=\"publish_mode\""));
+  EXPECT_FALSE(Has(form, "name=\"publish_mode\" value=\"schedule\""));
   FormFields fields = Article("plain", "## не заголовок");
   fields.insert(fields.end(), {{"format", "markdown"}, {"publish_mode", "schedule"}, {"publish_clock", "09:00"}});
   std::vector<std::string> statements;
@@ -248,10 +248,11 @@ TEST_F(ArticleStudioTest, TheFormOffersFormatScheduleAPictureAndAPreview) {
   testnet::Response add = AdminGet("/admin/article/add");
   ASSERT_EQ(add.status, 200);
   for (const char* control : {
-           "name=\"format\" value=\"markdown\" >", "name=\"format\" value=\"html\" checked>",
+           "name=\"format\" value=\"markdown\" checked>", "name=\"format\" value=\"html\" >",
            "name=\"publish_mode\" value=\"now\" checked>", "name=\"publish_mode\" value=\"schedule\" >",
            "name=\"publish_clock\" type=\"time\" value=\"09:00\"", "data-media-picker=\"image\"",
-           "formaction=\"/admin/article/preview/0\" formtarget=\"_blank\"", "data-format-hint>HTML<"}) {
+           "formaction=\"/admin/article/preview/0\" formtarget=\"article-preview\"", "data-format-hint>Markdown<",
+           "data-picture-upload=\"image\"", "data-text-picture>"}) {
     EXPECT_TRUE(Has(add, control)) << control;
   }
   testnet::Response edit = AdminGet("/admin/article/edit/5");

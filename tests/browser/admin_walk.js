@@ -104,7 +104,7 @@ runWalk(async () => {
   await page.fill("#text", "<p>Статья из прогулки по админке.</p>");
   await page.fill("#preview_text", "Коротко о прогулке");
   await page.fill("#publish_time", "2026-12-01");
-  await page.check("input[name=is_active]");
+  await page.check("input[name=publish_mode][value=now]");
   await page.check("label.check:has-text('Тестирование') input");
   // The browser's own bubbles stay away: the empty title reaches the server.
   check(await page.$eval("form.form", (form) => form.noValidate), "the form leaves checking to the server");
@@ -266,7 +266,7 @@ runWalk(async () => {
 
   // Unpublish: it leaves the public pages.
   await page.goto(editUrl);
-  await page.uncheck("input[name=is_active]");
+  await page.check("input[name=publish_mode][value=draft]");
   await Promise.all([page.waitForNavigation(), page.click("button[value=save]")]);
   check(page.url() === base + "/admin", "saving returns to the list");
   check((await page.locator("tr.is-saved td.state").textContent()).trim() === "Черновик", "the list shows it as a draft");

@@ -165,4 +165,19 @@ TEST_F(BrowserWalks, AuthorUploadsWritesInMarkdownPreviewsAndSchedules) {
   Walk("studio_walk.js", "studio", {"ADMIN_USER=author", "ADMIN_PASSWORD=walk-password"});
 }
 
+// A new author's task in few actions and keys, with Markdown available and
+// pictures uploaded into the root's own web/media.
+TEST_F(BrowserWalks, AuthorPublishesAnArticleInTenActions) {
+  std::ifstream in(fs::path(testnet::RequireEnv("TEST_REPO_ROOT")) / "sql" / "article_source.sql");
+  ASSERT_TRUE(in) << "cannot read sql/article_source.sql";
+  std::ostringstream script;
+  script << in.rdbuf();
+  auto loaded = database_->Exec(script.str());
+  ASSERT_TRUE(loaded.has_value()) << loaded.error().Message();
+  own_web_ = true;
+  extra_config_ = {"ADMIN_USER=author", "ADMIN_PASSWORD=walk-password"};
+  StartApp();
+  Walk("publish_walk.js", "publish", {"ADMIN_USER=author", "ADMIN_PASSWORD=walk-password"});
+}
+
 }  // namespace

@@ -1,10 +1,11 @@
 // The author's studio, step by step: upload a picture, choose it for a new
 // article, write the article in Markdown with a Go block (Tab indents, Esc
-// then Tab leaves the field), watch the live preview, open the full
-// preview, schedule the article a minute ahead and see it appear on the
-// main page at its moment. Screenshots of every step at 1280 px and 375 px
-// go to OUT_DIR. It stops at the first step that does not show what it
-// should.
+// then Tab leaves the field), put pictures into the text by choosing,
+// dropping and pasting files, watch the live preview, open the full preview
+// (always in the same tab), keep one draft per tab, schedule the article a
+// minute ahead and see it appear on the main page at its moment. Screenshots
+// of every step at 1280 px and 375 px go to OUT_DIR. It stops at the first
+// step that does not show what it should.
 "use strict";
 const fs = require("fs");
 const path = require("path");
@@ -96,9 +97,43 @@ runWalk(async () => {
   await choice.click();
   check((await page.inputValue("#image")) === pictureUrl, "choosing the picture fills its address");
 
-  // Markdown with a Go block; the hint beside the label follows the choice.
-  check((await page.textContent("[data-format-hint]")).trim() === "HTML", "a new article starts in HTML");
-  await page.check("input[name=format][value=markdown]");
+  // Uploaded from the form itself: a file refused in the blog's words, then a
+  // picture that fills the address.
+  await page.setInputFiles("input[data-picture-upload=image]",
+                           { name: "notes.txt", mimeType: "text/plain", buffer: Buffer.from("just text") });
+  check((await page.textContent("[data-upload-state]")).includes("Это не картинка"), "a text file is not uploaded");
+  const smaller = await page.evaluate(() => {
+    const canvas = document.createElement("canvas");
+    canvas.width = 640;
+    canvas.height = 360;
+    const g = canvas.getContext("2d");
+    g.fillStyle = "#1d7044";
+    g.fillRect(0, 0, 640, 360);
+    return canvas.toDataURL("image/png").split(",")[1];
+  });
+  await page.setInputFiles("input[data-picture-upload=image]",
+                           { name: "cover.png", mimeType: "image/png", buffer: Buffer.from(smaller, "base64") });
+  await page.waitForFunction((before) => document.getElementById("image").value !== before, pictureUrl);
+  const coverUrl = await page.inputValue("#image");
+  check(/^\/media\/[0-9a-f]+\.png$/.test(coverUrl) && (await page.textContent("[data-upload-state]")).includes("640 × 360"),
+        "a picture chosen on the form is uploaded and fills the address: " + coverUrl);
+  await page.click("button[data-media-picker=image]");
+  await choice.click();
+  check((await page.inputValue("#image")) === pictureUrl, "the first picture is chosen again");
+
+  // Markdown with a Go block; the hint beside the label follows the choice,
+  // and a new article in another tab starts with the format chosen last.
+  const started = await page.inputValue("input[name=format]:checked");
+  check((await page.textContent("[data-format-hint]")).trim() === (started === "markdown" ? "Markdown" : "HTML"),
+        "the hint names the format a new article starts with: " + started);
+  for (const format of ["html", "markdown"]) {
+    await page.check(`input[name=format][value=${format}]`);
+    const other = await context.newPage();
+    await other.goto(base + "/admin/article/add");
+    check((await other.inputValue("input[name=format]:checked")) === format,
+          `after choosing ${format}, a new article in another tab starts in ${format}`);
+    await other.close();
+  }
   check((await page.textContent("[data-format-hint]")).trim() === "Markdown", "the hint names Markdown once chosen");
   await page.fill("#text", markdown);
 
@@ -121,13 +156,58 @@ runWalk(async () => {
   check((await page.inputValue("#text")) === "\tодин\n\tдва\nтри", "Tab indents every selected line");
   await page.keyboard.press("Shift+Tab");
   check((await page.inputValue("#text")) === "один\nдва\nтри", "Shift+Tab takes the indent from every selected line");
-  await page.fill("#text", markdown);
+
+  // Pictures into the text, at the cursor, with their size: chosen with the
+  // button, dropped on the text, pasted into it.
+  await page.fill("#text", "до\nпосле");
+  await page.$eval("#text", (t) => t.setSelectionRange(3, 3));
+  await page.setInputFiles("input[data-text-picture]", { name: "semaphore.png", mimeType: "image/png", buffer: png });
+  const inText = `<img src="${pictureUrl}" alt="" width="800" height="400">`;
+  await page.waitForFunction(() => document.getElementById("text").value.includes("<img"));
+  check((await page.inputValue("#text")) === `до\n\n${inText}\n\nпосле`,
+        "a chosen picture stands at the cursor in a paragraph of its own, with its size");
+  const handOver = async (kind) => page.evaluate(async ([kind, data]) => {
+    const bytes = Uint8Array.from(atob(data), (c) => c.charCodeAt(0));
+    const transfer = new DataTransfer();
+    transfer.items.add(new File([bytes], "cover.png", { type: "image/png" }));
+    const text = document.getElementById("text");
+    text.focus();
+    text.setSelectionRange(text.value.length, text.value.length);
+    if (kind === "drop") {
+      text.dispatchEvent(new DragEvent("dragover", { dataTransfer: transfer, bubbles: true, cancelable: true }));
+      text.dispatchEvent(new DragEvent("drop", { dataTransfer: transfer, bubbles: true, cancelable: true }));
+    } else {
+      text.dispatchEvent(new ClipboardEvent("paste", { clipboardData: transfer, bubbles: true, cancelable: true }));
+    }
+  }, [kind, smaller]);
+  const coverInText = `<img src="${coverUrl}" alt="" width="640" height="360">`;
+  for (const kind of ["drop", "paste"]) {
+    const before = await page.inputValue("#text");
+    await handOver(kind);
+    await page.waitForFunction((n) => document.getElementById("text").value.split("<img").length > n,
+                               before.split("<img").length);
+    await page.waitForFunction(() => !document.getElementById("text").value.includes("<!--"));
+    const after = await page.inputValue("#text");
+    check(after === before.replace(/\n+$/, "") + `\n\n${coverInText}\n`,
+          `a picture ${kind === "drop" ? "dropped on" : "pasted into"} the text is uploaded and put at the cursor`);
+  }
+  // A Markdown picture carries no size: the page gets it from the store.
+  const articleText = markdown + "\n" + inText + "\n\n![](" + coverUrl + ")\n";
+  await page.fill("#text", articleText);
 
   // The live preview beside the text shows the article as readers will.
   const pane = page.frameLocator(".editor__frame");
   await pane.locator("pre.code[data-lang=Go]").waitFor({ timeout: 10000 });
-  check(await pane.locator(".preview-banner").textContent() === banner, "the live preview carries the banner");
+  check(await pane.locator(".preview-banner, .site-header, .sidebar").count() === 0,
+        "the live preview shows the article alone: no banner, no site header, no sidebar");
+  const paneTop = await pane.locator("body").evaluate((body) => {
+    const heading = body.querySelector("h1");
+    return heading ? heading.getBoundingClientRect().top : -1;
+  });
+  check(paneTop >= 0 && paneTop < 80, `the live preview starts with the article's title (at ${Math.round(paneTop)} px)`);
   check(await pane.locator(".post__body h2").count() === 1, "the Markdown heading is rendered in the live preview");
+  check(await pane.locator(".post__body img[width='800'][height='400']").count() === 1,
+        "the picture in the text is in the live preview with its size");
   check(await pane.locator(".post__body table td").count() === 4, "the Markdown table is rendered");
   const tokens = await pane.locator("pre.code[data-lang=Go] span").count();
   check(tokens >= 5, `the Go block with <- is highlighted (${tokens} tokens)`);
@@ -137,6 +217,20 @@ runWalk(async () => {
     return { besides: frame.left >= text.right - 1 && Math.abs(frame.top - text.top) < 80 };
   });
   check(side.besides, "at 1280 px the live preview stands beside the text");
+  await page.focus("#text");
+  await page.keyboard.press("Escape");
+  await page.keyboard.press("Tab");
+  check(await page.evaluate(() => document.activeElement.classList.contains("editor__frame")),
+        "Esc, then Tab, goes from the text to the live preview");
+  await page.keyboard.press("PageDown");
+  await page.waitForFunction(() => document.querySelector(".editor__frame").contentWindow.scrollY > 0, null,
+                             { timeout: 3000 }).catch(() => {});
+  check(await page.evaluate(() => document.querySelector(".editor__frame").contentWindow.scrollY > 0),
+        "once reached, the live preview scrolls with the keys");
+  await page.keyboard.press("Tab");
+  check(await page.evaluate(() => document.activeElement.tagName !== "IFRAME" &&
+                                  !document.activeElement.classList.contains("editor__frame")),
+        "the next Tab leaves the live preview: it is one Tab stop");
   await page.setViewportSize({ width: 375, height: 800 });
   const below = await page.evaluate(() => {
     const text = document.getElementById("text").getBoundingClientRect();
@@ -145,25 +239,47 @@ runWalk(async () => {
   });
   check(below, "at 375 px the live preview stands below the text");
   check(!(await overflows(page)), "the form does not overflow at 375 px");
+  const covered = await page.$eval(".form__bar", (bar) => window.innerHeight - bar.getBoundingClientRect().top);
+  check(covered <= 64, `at 375 px the save bar covers ${Math.round(covered)} px of the window (at most 64)`);
   await page.setViewportSize({ width: 1280, height: 900 });
 
   // Scheduled: a minute or two ahead by the clock of this machine, which the
-  // database shares.
-  const now = new Date();
-  const moment = new Date(now.getTime() + (now.getSeconds() < 30 ? 60000 : 120000));
-  moment.setSeconds(0, 0);
-  const day = `${moment.getFullYear()}-${two(moment.getMonth() + 1)}-${two(moment.getDate())}`;
-  const clock = `${two(moment.getHours())}:${two(moment.getMinutes())}`;
-  await page.fill("#publish_time", day);
-  await page.check("input[name=publish_mode][value=schedule]");
-  await page.fill("#publish_clock", clock);
+  // database shares; set again just before the save, so that the steps
+  // between never let the moment pass.
+  let moment;
+  let clock;
+  const scheduleAhead = async () => {
+    const now = new Date();
+    moment = new Date(now.getTime() + (now.getSeconds() < 30 ? 60000 : 120000));
+    moment.setSeconds(0, 0);
+    clock = `${two(moment.getHours())}:${two(moment.getMinutes())}`;
+    await page.fill("#publish_time", `${moment.getFullYear()}-${two(moment.getMonth() + 1)}-${two(moment.getDate())}`);
+    await page.check("input[name=publish_mode][value=schedule]");
+    await page.fill("#publish_clock", clock);
+  };
+  await scheduleAhead();
   await page.check("label.check:has-text('Go') input");
+
+  // Enter on a choice or a box sends nothing.
+  let sent = 0;
+  const countPosts = (request) => {
+    if (request.method() === "POST" && request.isNavigationRequest()) sent += 1;
+  };
+  page.on("request", countPosts);
+  for (const control of ["input[name=publish_mode][value=schedule]", "label.check:has-text('Go') input",
+                         "input[name=format][value=markdown]"]) {
+    await page.focus(control);
+    await page.keyboard.press("Enter");
+  }
+  await page.waitForTimeout(300);
+  page.off("request", countPosts);
+  check(sent === 0 && page.url() === base + "/admin/article/add", "Enter on a choice or a box does not send the form");
 
   // A reload loses nothing: the kept draft brings back the choices too.
   await page.reload();
   check(await page.isChecked("input[name=format][value=markdown]") &&
         await page.isChecked("input[name=publish_mode][value=schedule]") &&
-        (await page.inputValue("#publish_clock")) === clock && (await page.inputValue("#text")) === markdown,
+        (await page.inputValue("#publish_clock")) === clock && (await page.inputValue("#text")) === articleText,
         "after a reload the draft brings back the text, its format and the schedule");
   check((await page.textContent("[data-format-hint]")).trim() === "Markdown", "the hint follows the restored format");
   await pane.locator("pre.code[data-lang=Go]").waitFor({ timeout: 10000 });
@@ -182,17 +298,41 @@ runWalk(async () => {
   await shootPage(preview, "preview");
   await preview.setViewportSize({ width: 375, height: 800 });
   check(!(await overflows(preview)), "the preview does not overflow at 375 px");
+  const tabs = context.pages().length;
+  await page.fill("#title", title + "!");
+  await Promise.all([preview.waitForNavigation(), page.click("[data-preview-button]")]);
+  check(context.pages().length === tabs && (await preview.textContent("h1")).includes(title + "!"),
+        "«Предпросмотр» again shows the new text in the same tab");
+  await page.fill("#title", title);
   await preview.close();
+
+  // Each tab keeps its own draft of a new article.
+  const tabA = await context.newPage();
+  const tabB = await context.newPage();
+  for (const [tab, name] of [[tabA, "Черновик вкладки А"], [tabB, "Черновик вкладки Б"]]) {
+    await tab.goto(base + "/admin/article/add");
+    await tab.fill("#title", name);
+    await tab.waitForTimeout(600);
+  }
+  for (const [tab, name] of [[tabA, "Черновик вкладки А"], [tabB, "Черновик вкладки Б"]]) {
+    await tab.reload();
+    check((await tab.inputValue("#title")) === name, `after a reload the tab keeps its own draft: «${name}»`);
+  }
+  await tabA.close({ runBeforeUnload: true });
+  await tabB.close({ runBeforeUnload: true });
   const listed = await page.request.get(base + "/admin");
   check(!(await listed.text()).includes(title), "the preview stored nothing");
 
   // Saved: listed as scheduled, not yet on the main page.
+  await scheduleAhead();
   await Promise.all([page.waitForNavigation(), page.click("button[value=save]")]);
   check(page.url() === base + "/admin", "saving returns to the list");
   const monthNames = ["января", "февраля", "марта", "апреля", "мая", "июня", "июля", "августа", "сентября",
                       "октября", "ноября", "декабря"];
   const line = `Запланирована на ${moment.getDate()} ${monthNames[moment.getMonth()]}, ${clock}`;
-  check((await page.textContent("tr.is-saved td.state")).trim() === line, "the list says: " + line);
+  // The moment, then the zone it is meant in ("по времени UTC").
+  const state = (await page.textContent("tr.is-saved td.state")).trim();
+  check(state.startsWith(line + " по "), "the list says: " + state);
   await shoot("article-scheduled");
   await page.goto(base + "/");
   check(!(await page.textContent("body")).includes(title), "the main page does not show it before its moment");
@@ -212,6 +352,12 @@ runWalk(async () => {
   check(response.status() === 200, "its page is public");
   const image = await page.$eval(".post__image", (img) => ({ w: img.getAttribute("width"), h: img.getAttribute("height") }));
   check(image.w === "800" && image.h === "400", "the picture carries its own size");
+  check(await page.locator(".post__body picture img[width='800'][height='400']").count() === 1,
+        "the picture in the text carries its size and its variants");
+  const markdownPicture = await page.$eval(`.post__body picture img[src='${coverUrl}']`,
+                                           (img) => [img.getAttribute("width"), img.getAttribute("height")]).catch(() => null);
+  check(markdownPicture && markdownPicture[0] === "640" && markdownPicture[1] === "360",
+        "a Markdown picture of the text gets its size on the page: " + JSON.stringify(markdownPicture));
   check(await page.locator("pre.code[data-lang=Go] span").count() >= 5, "the public page highlights the Go block");
   await shoot("article-published");
 

@@ -4,9 +4,11 @@
 //   from the title, so a new article or tag gets a Latin address without
 //   typing it twice;
 // - drafts: a form marked with data-draft keeps what is typed in the
-//   browser's localStorage, under the form's address, until the blog says it
-//   was saved, and offers it back when the form opens again after a post
-//   that failed or never arrived, or after the tab was closed;
+//   browser's localStorage, under the form's address and the tab's own id,
+//   until the blog says it was saved, and offers it back when the form opens
+//   again in that tab after a post that failed or never arrived; a tab that
+//   opens the form anew takes over the draft of a tab that was closed. Two
+//   tabs with the same form keep two drafts;
 // - messages: a form that comes back with messages puts the focus on the
 //   first field in error.
 // Without this script the forms work the same, only without these aids.
@@ -103,9 +105,90 @@
   var local = store("localStorage");
   var session = store("sessionStorage");
 
+  // Each tab has an id of its own, kept in its sessionStorage, and says it
+  // is alive with a time mark in localStorage, renewed while it is open and
+  // removed when it goes. A tab's drafts are its own while it lives.
+  var TAB_ID_KEY = "blog-tab-id";
+  var ALIVE_PREFIX = "blog-tab-alive:";
+  var ALIVE_EVERY_MS = 20 * 1000;
+  // Longer than a hidden tab's timers may sleep (a minute in Chromium).
+  var ALIVE_FOR_MS = 3 * 60 * 1000;
+
+  function isAlive(id) {
+    var mark = parseInt(readItem(local, ALIVE_PREFIX + id), 10);
+    return mark > 0 && Date.now() - mark < ALIVE_FOR_MS;
+  }
+
+  function localKeys(prefix) {
+    var keys = [];
+    try {
+      for (var i = 0; local && i < local.length; i++) {
+        var key = local.key(i);
+        if (key && key.indexOf(prefix) === 0) keys.push(key);
+      }
+    } catch (e) {
+      // Unreadable storage: no keys.
+    }
+    return keys;
+  }
+
+  // This tab's id, made on its first form; none without storage. A tab
+  // duplicated from a live one carries that one's id and gets its own.
+  function tabId() {
+    if (!session || !local) return "";
+    var id = readItem(session, TAB_ID_KEY);
+    if (!id || isAlive(id)) {
+      id = Date.now().toString(36) + Math.random().toString(36).slice(2, 10);
+      writeItem(session, TAB_ID_KEY, id);
+    }
+    var marks = localKeys(ALIVE_PREFIX);
+    for (var i = 0; i < marks.length; i++) {
+      if (!isAlive(marks[i].slice(ALIVE_PREFIX.length))) removeItem(local, marks[i]);
+    }
+    function alive() {
+      writeItem(local, ALIVE_PREFIX + id, String(Date.now()));
+    }
+    alive();
+    window.setInterval(alive, ALIVE_EVERY_MS);
+    window.addEventListener("pagehide", function () {
+      removeItem(local, ALIVE_PREFIX + id);
+    });
+    window.addEventListener("pageshow", function (event) {
+      if (event.persisted) alive();
+    });
+    return id;
+  }
+
   // Routes match without regard to case or a trailing slash; so do drafts.
-  function draftKey(path) {
+  function formKey(path) {
     return DRAFT_PREFIX + path.toLowerCase().replace(/\/+$/, "");
+  }
+
+  function draftKey(path, tab) {
+    return tab ? formKey(path) + "@" + tab : formKey(path);
+  }
+
+  // The newest draft of this form left by a tab that is gone (or kept before
+  // drafts had tabs), moved under `key`; null when there is none.
+  function adoptDraft(path, key) {
+    var base = formKey(path);
+    var candidates = localKeys(base + "@");
+    if (readItem(local, base) !== null) candidates.push(base);
+    var newest = null;
+    var newestKey = "";
+    for (var i = 0; i < candidates.length; i++) {
+      var owner = candidates[i] === base ? "" : candidates[i].slice(base.length + 1);
+      if (candidates[i] === key || (owner && isAlive(owner))) continue;
+      var draft = readDraft(candidates[i]);
+      if (draft && (!newest || draft.at > newest.at)) {
+        newest = draft;
+        newestKey = candidates[i];
+      }
+    }
+    if (!newest) return null;
+    writeItem(local, key, readItem(local, newestKey));
+    removeItem(local, newestKey);
+    return newest;
   }
 
   // The form's values: texts by field name, and the checked boxes and
@@ -247,8 +330,8 @@
     }
   }
 
-  function bindDraft(form, saved) {
-    var key = draftKey(window.location.pathname);
+  function bindDraft(form, saved, tab) {
+    var key = draftKey(window.location.pathname, tab);
     var kind = form.getAttribute("data-draft");
     var id = parseInt(form.getAttribute("data-draft-id"), 10) || 0;
     var timer = 0;
@@ -270,7 +353,7 @@
       // Shown again right after its save: the page holds what was stored.
       removeItem(local, key);
     } else {
-      var draft = readDraft(key);
+      var draft = readDraft(key) || adoptDraft(window.location.pathname, key);
       var shown = snapshot(form);
       if (draft && !sameSnapshot(draft, shown)) {
         apply(form, draft);
@@ -307,8 +390,9 @@
     var forms = document.querySelectorAll("form[data-slug-source][data-slug-target]");
     for (var i = 0; i < forms.length; i++) bindSlug(forms[i]);
     forms = document.querySelectorAll("form[data-draft]");
+    var tab = forms.length ? tabId() : "";
     for (var j = 0; j < forms.length; j++) {
-      bindDraft(forms[j], saved);
+      bindDraft(forms[j], saved, tab);
       focusFirstError(forms[j]);
     }
   });

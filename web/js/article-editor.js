@@ -3,17 +3,26 @@
 //   away; Esc, then Tab, leaves the field as usual, so the keyboard is never
 //   trapped in it;
 // - the hint beside the label names the format chosen (Markdown or HTML);
+//   the last format chosen in this browser is the one a new article starts
+//   with;
 // - a live preview beside the field (below it on a narrow screen) shows the
-//   article as readers will see it: the form's fields are posted to the
-//   preview address of the form's "Предпросмотр" button a moment after the
-//   last change, and the page it answers is shown in a frame that runs no
-//   script. Nothing is stored.
+//   article as readers will see it, from its title on (the full preview
+//   keeps the site's header and the banner): the form's fields are posted to
+//   the preview address of the form's "Предпросмотр" button a moment after
+//   the last change, and the page it answers is shown in a frame that runs
+//   no script and is one stop of the Tab key. Nothing is stored.
+// - Enter on a choice or a box of the form does not send it, and a new,
+//   empty form starts with the cursor in its title.
 // Without this script the form works the same, only without these aids.
 (function () {
   "use strict";
 
   var INDENT = "\t";
   var PREVIEW_DELAY_MS = 500;
+  var FORMAT_KEY = "blog-article-format";
+  // What the pane leaves out of the preview page: it shows the article.
+  var OUTSIDE_ARTICLE = ".site-header, .preview-banner, .site-footer, .sidebar, .related, .pager";
+  var FOCUSABLE = "a[href], area[href], button, input, select, textarea, iframe, summary, pre, [tabindex], [contenteditable]";
 
   // ---- Indenting ----
 
@@ -96,9 +105,39 @@
     }
   }
 
-  // ---- The format hint ----
+  // ---- The format: its hint, and the one remembered for new articles ----
+
+  function readFormat() {
+    try {
+      return window.localStorage.getItem(FORMAT_KEY);
+    } catch (e) {
+      return null;
+    }
+  }
+
+  function rememberFormat(value) {
+    try {
+      window.localStorage.setItem(FORMAT_KEY, value);
+    } catch (e) {
+      // Storage refused: new articles start with the blog's default.
+    }
+  }
+
+  // A new article's form shown for the first time (not again after a post)
+  // starts with the format chosen last in this browser. It runs before the
+  // drafts are brought back, so a kept draft keeps its own format.
+  function startWithRememberedFormat(form) {
+    var isNew = (parseInt(form.getAttribute("data-draft-id"), 10) || 0) === 0;
+    if (!isNew || document.querySelector(".alert[role=alert]")) return;
+    var remembered = readFormat();
+    var choice = remembered ? form.querySelector("input[name=format][value='" + remembered + "']") : null;
+    if (choice) choice.checked = true;
+  }
 
   function bindFormatHint(form) {
+    form.addEventListener("change", function (event) {
+      if (event.target.name === "format" && event.target.checked) rememberFormat(event.target.value);
+    });
     var hint = form.querySelector("[data-format-hint]");
     if (!hint) return;
     function show() {
@@ -142,6 +181,20 @@
       if (state) state.textContent = text;
     }
 
+    // The preview page as the pane shows it: the article alone, nothing in
+    // it reachable by Tab, so that the frame is one stop (it scrolls with
+    // the arrow keys once reached).
+    function paneDocument(html) {
+      if (!window.DOMParser) return html;
+      var page = new DOMParser().parseFromString(html, "text/html");
+      var outside = page.querySelectorAll(OUTSIDE_ARTICLE);
+      for (var i = 0; i < outside.length; i++) outside[i].parentNode.removeChild(outside[i]);
+      var focusable = page.querySelectorAll(FOCUSABLE);
+      for (var j = 0; j < focusable.length; j++) focusable[j].setAttribute("tabindex", "-1");
+      page.documentElement.classList.add("preview-pane");
+      return "<!DOCTYPE html>\n" + page.documentElement.outerHTML;
+    }
+
     function refresh() {
       timer = 0;
       var number = ++sent;
@@ -169,7 +222,7 @@
           say("не удалось обновить");
           return;
         }
-        frame.srcdoc = answer.text;
+        frame.srcdoc = paneDocument(answer.text);
         say("");
       }).catch(function (error) {
         if (number === sent && (!error || error.name !== "AbortError")) say("не удалось обновить");
@@ -182,12 +235,67 @@
     }
 
     pane.hidden = false;
+    frame.tabIndex = 0;
     editor.classList.add("editor--split");
     form.addEventListener("input", refreshSoon);
     form.addEventListener("change", refreshSoon);
     form.addEventListener("draft:applied", refreshSoon);
     refresh();
   }
+
+  // ---- Enter on choices ----
+
+  // A browser sends the form on Enter in any of its inputs; on a radio
+  // button or a box that is a surprise, and half a form is stored.
+  function bindEnterGuard(form) {
+    form.addEventListener("keydown", function (event) {
+      var target = event.target;
+      if (event.key === "Enter" && target.tagName === "INPUT" && (target.type === "radio" || target.type === "checkbox")) {
+        event.preventDefault();
+      }
+    });
+  }
+
+  // A new, empty form starts with the cursor in its first field.
+  function focusFirstField(form) {
+    var first = form.querySelector("input[type=text], textarea");
+    var isNew = (parseInt(form.getAttribute("data-draft-id"), 10) || 0) === 0;
+    if (!isNew || !first || first.value !== "" || document.activeElement !== document.body) return;
+    if (form.querySelector("[aria-invalid=true]") || document.querySelector("[data-draft-notice]")) return;
+    first.focus();
+  }
+
+  // Deferred, this runs after admin.js and before either binds anything on
+  // DOMContentLoaded.
+  var forms = document.querySelectorAll("form[data-draft]");
+  for (var f = 0; f < forms.length; f++) {
+    if (forms[f].querySelector("[data-editor]")) startWithRememberedFormat(forms[f]);
+  }
+
+  // ---- The publish choice: the date only where it means something ----
+  // The date for "now" and a schedule, the time for a schedule alone.
+  // Without this script every field stays in view.
+  function bindPublishChoice(panel) {
+    var date = panel.querySelector("[data-publish-date]");
+    var clock = panel.querySelector("[data-schedule-clock]");
+    var nowHint = panel.querySelector("[data-publish-now-hint]");
+    function show() {
+      var checked = panel.querySelector("input[name=publish_mode]:checked");
+      var mode = checked ? checked.value : "now";
+      if (date) date.hidden = mode === "draft";
+      if (clock) clock.hidden = mode !== "schedule";
+      if (nowHint) nowHint.hidden = mode !== "now";
+    }
+    panel.addEventListener("change", show);
+    var form = panel.closest("form");
+    if (form) form.addEventListener("draft:applied", show);
+    show();
+  }
+
+  document.addEventListener("DOMContentLoaded", function () {
+    var panels = document.querySelectorAll("[data-publish]");
+    for (var p = 0; p < panels.length; p++) bindPublishChoice(panels[p]);
+  });
 
   document.addEventListener("DOMContentLoaded", function () {
     var editors = document.querySelectorAll("[data-editor]");
@@ -199,6 +307,8 @@
       bindIndent(field);
       bindFormatHint(form);
       bindPreview(form, editor);
+      bindEnterGuard(form);
+      focusFirstField(form);
     }
   });
 })();

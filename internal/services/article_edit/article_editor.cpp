@@ -5,9 +5,15 @@
 #include <unordered_set>
 #include <utility>
 
+#include "internal/helpers/address/slug.h"
+#include "internal/helpers/datetime/blog_zone.h"
 #include "internal/helpers/datetime/datetime.h"
 #include "internal/helpers/html/tag_balance.h"
 #include "internal/mapper/article/article_form_mapping.h"
+#include "internal/helpers/validate/validate.h"
+#include "internal/interfaces/env.h"
+#include "internal/models/tag_form.h"
+#include "internal/services/article_edit/new_tags.h"
 #include "internal/services/article_edit/posted_tags.h"
 #include "internal/services/change/change.h"
 #include "lib/form/form.h"
@@ -20,6 +26,26 @@ namespace {
 constexpr std::string_view kMarkdown = "markdown";
 
 std::string Moment(const ArticleDraft& draft) { return draft.form.PublishTime + " " + draft.clock + ":00"; }
+
+// "YYYY-MM-DD HH:MM:SS", as a publication time is stored.
+std::string StoredText(std::chrono::sys_seconds t) {
+  const auto day = std::chrono::floor<std::chrono::days>(t);
+  const std::chrono::hh_mm_ss clock(t - day);
+  auto two = [](long long n) { return std::string(n < 10 ? "0" : "") + std::to_string(n); };
+  return helpers::FormatDateForm(t) + " " + two(clock.hours().count()) + ":" + two(clock.minutes().count()) + ":" +
+         two(clock.seconds().count());
+}
+
+// The tag the stored `tags` has under `name` in any letter case.
+const models::Tag* TagNamed(const std::vector<models::Tag>& tags, std::string_view name) {
+  const std::string folded = FoldedName(name);
+  for (const models::Tag& tag : tags) {
+    if (FoldedName(tag.Tag) == folded) return &tag;
+  }
+  return nullptr;
+}
+
+std::string Quoted(std::string_view name) { return "«" + std::string(name) + "»"; }
 
 struct TagChanges {
   std::vector<int64_t> add;     // posted, not linked yet: in posted order
@@ -58,7 +84,19 @@ ArticleEditor::ArticleEditor(const ArticleStores& stores)
       links_(stores.links),
       sources_(stores.sources),
       schedules_(stores.schedules),
-      tables_{.sources = sources_.Available(), .schedules = schedules_.Available()} {}
+      tables_{.sources = sources_.Available(), .schedules = schedules_.Available()},
+      clock_(stores.clock),
+      zone_(stores.zone) {}
+
+ArticleDraft ArticleEditor::Blank() const {
+  ArticleDraft draft;
+  draft.mode = PublishMode::Now;
+  draft.form.IsActive = true;
+  const auto now = helpers::CivilOf(zone_, Now());
+  draft.form.PublishTime = helpers::FormatDateForm(now);
+  draft.markdown = tables_.sources;
+  return draft;
+}
 
 errors::Result<ArticleDraft> ArticleEditor::ReadPosted(const form::Values& posted, int64_t id) const {
   ArticleDraft draft;
@@ -70,10 +108,32 @@ errors::Result<ArticleDraft> ArticleEditor::ReadPosted(const form::Values& poste
   draft.tag_ids = std::move(*ids);
   for (int64_t tag : draft.tag_ids) draft.form.ActiveTags[tag] = true;
   if (tables_.sources) draft.markdown = form::First(posted, "format") == kMarkdown;
-  if (tables_.schedules) {
-    draft.scheduled = form::First(posted, "publish_mode") == "schedule";
-    draft.clock = std::string(form::First(posted, "publish_clock").value_or(""));
+  if (tables_.schedules) draft.clock = std::string(form::First(posted, "publish_clock").value_or(""));
+  // Without the schedule table a scheduled post is taken as an older form's.
+  const std::string_view mode = form::First(posted, "publish_mode").value_or("");
+  if (mode == "draft") {
+    draft.mode = PublishMode::Draft;
+    draft.form.IsActive = false;
+  } else if (mode == "now") {
+    draft.mode = PublishMode::Now;
+    draft.form.IsActive = true;
+  } else if (mode == "schedule" && tables_.schedules) {
+    draft.mode = PublishMode::Schedule;
+    draft.scheduled = true;
   }
+  // A date left empty is the moment of saving, on the blog's clock; so is
+  // today's date published now (the form fills it in), so that what is
+  // published later today is listed later too.
+  const auto now = helpers::CivilOf(zone_, Now());
+  const std::string today = helpers::FormatDateForm(now);
+  const bool empty = draft.form.PublishTime.empty();
+  if ((draft.mode == PublishMode::Draft && empty) ||
+      (draft.mode == PublishMode::Now && (empty || draft.form.PublishTime == today))) {
+    draft.form.PublishTime = today;
+    draft.stamped = StoredText(now);
+  }
+  draft.new_tags = std::string(form::First(posted, "new_tags").value_or(""));
+  draft.new_names = SplitNewTags(draft.new_tags);
   draft.html = draft.markdown ? markdown::ToHtml(draft.form.Text) : draft.form.Text;
   return draft;
 }
@@ -88,24 +148,62 @@ validate::ValidationErrors ArticleEditor::Check(const validate::Validator& valid
   return failed;
 }
 
+Messages ArticleEditor::Refusals(const context::Context& ctx, const validate::Validator& validator,
+                                 const validate::Translator& translator, const ArticleDraft& draft) const {
+  Messages refused;
+  if (draft.mode == PublishMode::Now) {
+    auto day = helpers::ParseDateTime(draft.form.PublishTime + " 00:00:00");
+    const auto today = std::chrono::floor<std::chrono::days>(
+        helpers::CivilOf(zone_, Now()));
+    if (day && *day > today) refused[std::string(kPublishTimeKey)] = kFutureNow;
+  }
+  if (draft.new_names.empty()) return refused;
+  // A failed read of the tags counts as none: the save reads them again.
+  const std::vector<models::Tag> stored = tags_.GetAll(ctx).value_or(std::vector<models::Tag>{});
+  std::string lines;
+  auto say = [&](std::string_view name, std::string_view message) {
+    if (!lines.empty()) lines += "; ";
+    lines += Quoted(name) + ": " + std::string(message);
+  };
+  for (const std::string& name : draft.new_names) {
+    if (TagNamed(stored, name)) continue;
+    const models::TagForm tag{.ID = 0, .Tag = name, .URL = helpers::Slug(name)};
+    if (auto failed = validator.Struct(tag); !failed.empty()) {
+      for (const auto& [key, message] : helpers::FormatValidateErrors(failed, translator)) say(name, message);
+    } else if (tags_.GetByURL(ctx, tag.URL)) {
+      say(name, kTagURLTaken);
+    }
+  }
+  if (!lines.empty()) refused[std::string(kNewTagsKey)] = std::move(lines);
+  return refused;
+}
+
 bool ArticleEditor::URLTaken(const context::Context& ctx, const ArticleDraft& draft) const {
   auto owner = articles_.GetByURL(ctx, draft.form.URL);
   return owner && (draft.form.ID == 0 || owner->ID != draft.form.ID);
 }
 
 errors::Result<Saved> ArticleEditor::Save(const context::Context& ctx, const ArticleDraft& draft) const {
-  Saved saved{.url_taken = false, .id = draft.form.ID};
+  Saved saved{.url_taken = false, .id = draft.form.ID, .refused = {}};
   models::Article written;
+  ArticleDraft linked;  // the draft with its new tags' ids
   auto change = [&](const context::Context& tx) -> errors::Result<bool> {
     if ((saved.url_taken = URLTaken(tx, draft))) return false;
-    auto stored = draft.form.ID == 0 ? Add(tx, draft, saved.id) : Update(tx, draft, written);
+    linked = draft;
+    auto made = LinkNewTags(tx, linked);
+    if (!made) return errors::Fail(made.error());
+    if (!*made) {
+      saved.refused[std::string(kNewTagsKey)] = kTagURLTaken;
+      return false;
+    }
+    auto stored = draft.form.ID == 0 ? Add(tx, linked, saved.id) : Update(tx, linked, written);
     if (!stored) return errors::Fail(stored.error());
     return true;
   };
   // Under the lock, a new article is the one with its URL; an edited one
   // holds what was written.
   auto landed = [&](const context::Context& tx) -> errors::Result<bool> {
-    if (draft.form.ID != 0) return Holds(tx, written, draft.tag_ids);
+    if (draft.form.ID != 0) return Holds(tx, written, linked.tag_ids);
     auto found = articles_.GetByURL(tx, draft.form.URL);
     if (!found) return found.error() == sql::ErrNoRows ? errors::Result<bool>(false) : errors::Fail(found.error());
     saved.id = found->ID;
@@ -114,6 +212,31 @@ errors::Result<Saved> ArticleEditor::Save(const context::Context& ctx, const Art
   auto stored = change::Store(change_, ctx, change, landed);
   if (!stored) return errors::Fail(stored.error());
   return saved;
+}
+
+errors::Result<bool> ArticleEditor::LinkNewTags(const context::Context& tx, ArticleDraft& draft) const {
+  if (draft.new_names.empty()) return true;
+  auto stored = tags_.GetAll(tx);
+  if (!stored) return errors::Fail(stored.error());
+  for (const std::string& name : draft.new_names) {
+    int64_t id = 0;
+    if (const models::Tag* same = TagNamed(*stored, name)) {
+      id = same->ID;
+    } else {
+      const models::Tag tag{.ID = 0, .Tag = name, .URL = helpers::Slug(name)};
+      if (tags_.GetByURL(tx, tag.URL)) return false;
+      if (auto added = tags_.Add(tx, tag); !added) return errors::Fail(added.error());
+      // The store does not hand back a new tag's id; under the lock it is the
+      // one tag with this URL.
+      auto found = tags_.GetByURL(tx, tag.URL);
+      if (!found) return errors::Fail(found.error());
+      id = found->ID;
+      stored->push_back(*found);
+    }
+    if (!draft.form.ActiveTags.contains(id)) draft.tag_ids.push_back(id);
+    draft.form.ActiveTags[id] = true;
+  }
+  return true;
 }
 
 errors::Result<> ArticleEditor::Add(const context::Context& tx, const ArticleDraft& draft, int64_t& id) const {
@@ -137,7 +260,11 @@ errors::Result<> ArticleEditor::Update(const context::Context& tx, const Article
   auto old_tags = tags_.GetByArticleID(tx, form.ID);
   if (!old_tags) return errors::Fail(old_tags.error());
   models::Article article = ToStore(draft);
-  if (!draft.scheduled) article.PublishTime = helpers::KeepTimeOfDay(form.PublishTime, stored->PublishTime);
+  // A posted day the article already has keeps its time, stamped or not.
+  if (!draft.scheduled) {
+    std::string kept = helpers::KeepTimeOfDay(form.PublishTime, stored->PublishTime);
+    if (draft.stamped.empty() || kept != form.PublishTime) article.PublishTime = std::move(kept);
+  }
   if (auto updated = articles_.Update(tx, article); !updated) return updated;
   written = article;
   TagChanges changes = Differences(*old_tags, draft.tag_ids, form.ActiveTags);
@@ -204,6 +331,7 @@ errors::Result<ArticleDraft> ArticleEditor::Load(const context::Context& ctx, in
     draft.scheduled = true;
     draft.clock = at->value().substr(11, 5);
   }
+  draft.mode = draft.scheduled ? PublishMode::Schedule : draft.form.IsActive ? PublishMode::Now : PublishMode::Draft;
   return draft;
 }
 
@@ -215,6 +343,7 @@ errors::Result<> ArticleEditor::Exists(const context::Context& ctx, int64_t id) 
 models::Article ArticleEditor::ToStore(const ArticleDraft& draft) const {
   models::Article article = mapper::ConvertArticleFormToModel(draft.form);
   if (draft.markdown) article.Text = draft.html;
+  if (!draft.stamped.empty()) article.PublishTime = draft.stamped;
   if (draft.scheduled) {
     article.IsActive = false;
     article.PublishTime = Moment(draft);

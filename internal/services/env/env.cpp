@@ -17,6 +17,7 @@
 #include "lib/files/unique_fd.h"
 #include "lib/strings/int64.h"
 #include "lib/strings/trim.h"
+#include "lib/zone/zone.h"
 
 namespace env {
 namespace {
@@ -60,6 +61,7 @@ class env final : public interfaces::IEnv {
   const std::string& GetListenAddress() const override { return listenAddress; }
   int GetStopGraceSeconds() const override { return stopGraceSeconds; }
   int GetDBWaitSeconds() const override { return dbWaitSeconds; }
+  const std::string& GetBlogTimeZone() const override { return blogTimeZone; }
   const std::string& GetConfigPath() const override { return configPath; }
   const std::vector<std::string>& GetWarnings() const override { return warnings; }
 
@@ -96,6 +98,9 @@ class env final : public interfaces::IEnv {
     std::optional<int64_t> failures = strings::ParseInt64(strings::TrimSpace(loginFailuresText));
     if (failures && *failures >= 0) loginFailuresPerMinute = static_cast<int>(std::min<int64_t>(*failures, 1000000));
     trustedProxies = Words(trustedProxiesText);
+    if (!blogTimeZone.empty() && !zone::Zone::Named(blogTimeZone)) {
+      warn("BLOG_TIME_ZONE names no known time zone: the process's zone is used");
+    }
     for (const auto& [name, text, number] : kNumberKeys) {
       this->*number = WholeSeconds(this->*text);
       if (this->*number < 0) {
@@ -121,6 +126,7 @@ class env final : public interfaces::IEnv {
   std::string listenAddress;
   std::string stopGrace, dbWait;  // as written; read into the numbers by finish
   int stopGraceSeconds = 0, dbWaitSeconds = 0;
+  std::string blogTimeZone;
   std::string configPath;
   std::vector<std::string> warnings;
 
@@ -158,7 +164,7 @@ class env final : public interfaces::IEnv {
       {"SITE_URL", &env::siteURL},           {"MEDIA_DIR", &env::mediaDir},
       {"LOGIN_FAILURES_PER_MINUTE", &env::loginFailuresText}, {"TRUSTED_PROXIES", &env::trustedProxiesText},
       {"LISTEN_ADDRESS", &env::listenAddress}, {"STOP_GRACE_SECONDS", &env::stopGrace},
-      {"DB_WAIT_SECONDS", &env::dbWait},
+      {"DB_WAIT_SECONDS", &env::dbWait},     {"BLOG_TIME_ZONE", &env::blogTimeZone},
   };
 
   struct NumberKey {

@@ -1,5 +1,6 @@
 #include "internal/services/router/router.h"
 
+#include "internal/helpers/datetime/blog_zone.h"
 #include "internal/interfaces/env.h"
 #include "internal/services/article_edit/article_editor.h"
 #include "internal/services/change/change.h"
@@ -70,7 +71,9 @@ article_edit::ArticleStores ArticleStoresOf(const interfaces::IApp& app) {
           .tags = app.GetTagRepository(),
           .links = app.GetArticleTagRepository(),
           .sources = app.GetArticleSourceRepository(),
-          .schedules = app.GetArticleScheduleRepository()};
+          .schedules = app.GetArticleScheduleRepository(),
+          .clock = app.GetClock(),
+          .zone = helpers::BlogZone(app.GetEnvService())};
 }
 
 // Uploads are the author's files, kept as sent: a browser takes them for
@@ -123,7 +126,8 @@ void ApplyRoutes(const interfaces::IApp& app) {
   admin.Get("/metrics", metrics::MetricsPage(MetricsDashboard(app)));
   admin.Get("/metrics/chart.js", metrics::ChartScript());
   admin.Get("/", handler::admin::ArticleHandler(app.GetArticleRepository(), app.GetTagRepository(),
-                                                app.GetArticleScheduleRepository(), app.GetClock()));
+                                                app.GetArticleScheduleRepository(), app.GetClock(),
+                                                helpers::BlogZone(env)));
   const article_edit::ArticleStores articles = ArticleStoresOf(app);
   admin.All("/article/add", handler::admin::AddArticleHandler(articles));
   admin.All("/article/edit/:id<int>", handler::admin::EditArticleHandler(articles));

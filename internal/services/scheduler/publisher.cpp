@@ -3,7 +3,10 @@
 #include <algorithm>
 #include <string>
 
+#include "internal/helpers/datetime/blog_zone.h"
+#include "internal/helpers/datetime/datetime.h"
 #include "internal/interfaces/article_schedule_repository.h"
+#include "internal/interfaces/env.h"
 #include "internal/interfaces/cache.h"
 #include "internal/services/change/change.h"
 #include "lib/log/log.h"
@@ -20,7 +23,10 @@ void Failed(bool& failing, const errors::Error& error) {
 }  // namespace
 
 Publisher::Publisher(const interfaces::IApp& app, interfaces::FineClock clock)
-    : app_(app), clock_(std::move(clock)), thread_([this] { Run(); }) {}
+    : app_(app),
+      clock_(std::move(clock)),
+      zone_(helpers::BlogZone(app.GetEnvService())),
+      thread_([this] { Run(); }) {}
 
 Publisher::~Publisher() {
   {
@@ -65,7 +71,13 @@ bool Publisher::ReadNext() {
   }
   reading_fails_ = false;
   next_.reset();
-  if (*next) next_ = Moment{.at = read_at + (*next)->Until, .stored = std::move((*next)->At)};
+  if (*next) {
+    // A moment that does not read as one is taken by the database's clock.
+    auto civil = helpers::ParseDateTime((*next)->At);
+    const auto at = civil ? std::chrono::system_clock::time_point(helpers::InstantOf(zone_, *civil))
+                          : read_at + (*next)->Until;
+    next_ = Moment{.at = at, .stored = std::move((*next)->At)};
+  }
   return true;
 }
 

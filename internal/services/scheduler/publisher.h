@@ -13,6 +13,7 @@
 #include "internal/interfaces/app.h"
 #include "internal/interfaces/clock.h"
 #include "lib/errors/error.h"
+#include "lib/zone/zone.h"
 
 namespace scheduler {
 
@@ -29,7 +30,8 @@ inline constexpr std::chrono::milliseconds kLongestSleep{1000};
 // what was scheduled up to it as one change, which empties the page
 // caches; with several processes on one database the change lock lets
 // exactly one publish each article. What fell due while the blog was down
-// is published at once.
+// is published at once. A stored moment is a reading of the blog's zone's
+// wall clock (BLOG_TIME_ZONE), so it comes when the clock reaches it there.
 class Publisher {
  public:
   Publisher(const interfaces::IApp& app, interfaces::FineClock clock);
@@ -54,6 +56,7 @@ class Publisher {
 
   const interfaces::IApp& app_;
   const interfaces::FineClock clock_;
+  const zone::Zone zone_;
   // Touched by the thread only.
   std::optional<Moment> next_;
   bool reading_fails_ = false;

@@ -248,17 +248,29 @@ TEST_F(AdminTemplates, ArticleFormShowsEveryValueInItsPostedInput) {
   EXPECT_EQ(Count(html, "class=\"field__error\""), 0u) << "no messages without errors";
 }
 
-TEST_F(AdminTemplates, PublicationBoxFollowsIsActive) {
-  for (bool active : {true, false}) {
-    SCOPED_TRACE(active);
-    models::ArticleForm form = FilledForm();
-    form.IsActive = active;
-    const std::string html = Render("admin/article_edit", ArticleEditPage(form, {}, false), "admin/_layout");
-    auto box = Controls(html, "input", "is_active");
-    ASSERT_EQ(box.size(), 1u);
-    EXPECT_EQ(Attr(box[0], "type"), "checkbox");
-    EXPECT_EQ(HasAttr(box[0], "checked"), active) << box[0];
+// One radio group for the article's state; the schedule only with its table.
+TEST_F(AdminTemplates, PublishChoiceChecksTheDraftsMode) {
+  const models::ArticleForm form = FilledForm();
+  for (const char* mode : {"draft", "now", "schedule"}) {
+    SCOPED_TRACE(mode);
+    view::Map data = ArticleEditPage(form, {}, false);
+    data.Set("scheduleAvailable", true)
+        .Set("publishDraft", std::string_view(mode) == "draft")
+        .Set("publishNow", std::string_view(mode) == "now")
+        .Set("publishSchedule", std::string_view(mode) == "schedule");
+    const std::string html = Render("admin/article_edit", data, "admin/_layout");
+    std::map<std::string, bool> checked;
+    for (std::string_view radio : Controls(html, "input", "publish_mode")) {
+      EXPECT_EQ(Attr(radio, "type"), "radio");
+      checked[std::string(Attr(radio, "value").value_or("?"))] = HasAttr(radio, "checked");
+    }
+    EXPECT_EQ(checked, (std::map<std::string, bool>{{"draft", std::string_view(mode) == "draft"},
+                                                    {"now", std::string_view(mode) == "now"},
+                                                    {"schedule", std::string_view(mode) == "schedule"}}));
+    EXPECT_TRUE(Controls(html, "input", "is_active").empty()) << "no second control for the same state";
   }
+  const std::string without = Render("admin/article_edit", ArticleEditPage(form, {}, false), "admin/_layout");
+  EXPECT_EQ(Controls(without, "input", "publish_mode").size(), 2u) << "draft and now, no schedule without its table";
 }
 
 TEST_F(AdminTemplates, TagBoxesAreCheckedExactlyForActiveTags) {
@@ -312,6 +324,7 @@ TEST_F(AdminTemplates, EachArticleMessageStandsBesideItsField) {
       {"ArticleForm.MetaKeywords", "meta_keywords"},
       {"ArticleForm.MetaDescription", "meta_description"},
       {"ArticleForm.PublishTime", "publish_time"},
+      {"ArticleForm.NewTags", "new_tags"},
   };
   Errors errors;
   for (const auto& [key, field] : field_of_key) errors[key] = "Сообщение <для> " + field;
@@ -355,7 +368,7 @@ TEST_F(AdminTemplates, EmptyFormOfTheNewArticlePage) {
   const std::string html = Render("admin/article_edit", data, "admin/_layout");
   EXPECT_EQ(Attr(Controls(html, "input", "title").at(0), "value"), "");
   EXPECT_EQ(ElementText(html, "textarea", "text"), "");
-  EXPECT_FALSE(HasAttr(Controls(html, "input", "is_active").at(0), "checked"));
+  EXPECT_EQ(Attr(Controls(html, "input", "publish_time").at(0), "value"), "");
   for (std::string_view box : Controls(html, "input", "tag")) EXPECT_FALSE(HasAttr(box, "checked")) << box;
   EXPECT_EQ(Controls(html, "input", "tag").size(), kAllTags.size());
 }

@@ -18,6 +18,10 @@ class MovedClock {
   }
   typename C::time_point Now() const { return C::now() + std::chrono::milliseconds(ahead_ms_.load()); }
   void MoveAhead(std::chrono::milliseconds by) { ahead_ms_ += by.count(); }
+  // From here on it reads `at`, and goes on from there.
+  void MoveTo(typename C::time_point at) {
+    ahead_ms_ = std::chrono::duration_cast<std::chrono::milliseconds>(at - C::now()).count();
+  }
 
  private:
   std::atomic<int64_t> ahead_ms_{0};

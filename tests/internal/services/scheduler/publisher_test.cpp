@@ -7,6 +7,7 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -14,6 +15,7 @@
 #include <string>
 #include <thread>
 
+#include "lib/encoding/base64.h"
 #include "tests/internal/services/handler/in_process_blog.h"
 #include "tests/support/clock/moved_clock.h"
 #include "tests/support/net/http_client.h"
@@ -53,8 +55,8 @@ class PublisherTest : public ::testing::Test {
     if (!previous_.empty()) fs::current_path(previous_);
   }
 
-  void Start() {
-    auto blog = InProcessBlog::Start(*database_, interfaces::SystemTime);
+  void Start(const std::vector<std::pair<std::string, std::string>>& settings = {}) {
+    auto blog = InProcessBlog::Start(*database_, interfaces::SystemTime, cache::kDefaultMaxBytes, true, settings);
     ASSERT_TRUE(blog) << blog.error().Message();
     blog_ = std::move(*blog);
     // Started once its first read of the schedule ran: nothing else of the
@@ -83,6 +85,10 @@ class PublisherTest : public ::testing::Test {
       std::this_thread::sleep_for(milliseconds(20));
     }
     return true;
+  }
+  testnet::Response AdminGet(const std::string& path) {
+    const std::string credentials = std::string(InProcessBlog::kAdminUser) + ":" + InProcessBlog::kAdminPassword;
+    return testnet::Get(blog_->Port(), path, {"Authorization: Basic " + encoding::Base64Encode(credentials)});
   }
   bool OnMainPage() { return testnet::Get(blog_->Port(), "/").body.find("/article/later") != std::string::npos; }
 
@@ -127,6 +133,46 @@ TEST_F(PublisherTest, ReadsTheScheduleAgainWhenThePageCacheIsEmptied) {
   EXPECT_FALSE(Published()) << "the schedule was read again without a change";
   blog_->GetCacheService().FlushAll();
   EXPECT_TRUE(Within(milliseconds(2000), [&] { return Published(); }));
+}
+
+// The process's own zone (here UTC) and the database's clock play no part:
+// a moment of 09:00 in a blog set to Moscow comes at 06:00 UTC, and the
+// form and the list say which 09:00 it is.
+TEST_F(PublisherTest, AMomentComesByTheBlogsZoneAndIsSaidInIt) {
+  const char* previous_tz = std::getenv("TZ");
+  const std::string kept = previous_tz ? previous_tz : "";
+  setenv("TZ", "UTC", 1);
+  tzset();
+  using namespace std::chrono;
+  const auto utc_6am = sys_days(year(2031) / 3 / 1) + hours(6);
+  ASSERT_TRUE(database_->Exec("INSERT INTO article_schedule (article_id, publish_at) VALUES (7, '2031-03-01 09:00:00'), "
+                              "(8, '2031-03-01 10:00:00')"));
+  clock_.MoveTo(utc_6am - seconds(3));
+  Start({{"BLOG_TIME_ZONE", "Europe/Moscow"}});
+
+  testnet::Response list = AdminGet("/admin");
+  EXPECT_NE(list.body.find("Запланирована на 1 марта 2031, 09:00 по московскому времени (UTC+3)"), std::string::npos)
+      << list.body;
+  EXPECT_NE(list.body.find("data-zone=\"Europe/Moscow\""), std::string::npos);
+  testnet::Response form = AdminGet("/admin/article/edit/7");
+  EXPECT_NE(form.body.find("name=\"publish_clock\" type=\"time\" value=\"09:00\""), std::string::npos) << form.body;
+  EXPECT_NE(form.body.find("ЧЧ:ММ по московскому времени (UTC+3)"), std::string::npos);
+  EXPECT_NE(form.body.find("name=\"publish_mode\" value=\"schedule\" checked>"), std::string::npos);
+
+  std::this_thread::sleep_for(milliseconds(1200));
+  EXPECT_FALSE(Published()) << "published before 09:00 in Moscow";
+  clock_.MoveTo(utc_6am);
+  EXPECT_TRUE(Within(milliseconds(2500), [&] { return Published(); })) << "not published at 09:00 in Moscow";
+  std::this_thread::sleep_for(milliseconds(1200));
+  EXPECT_EQ(database_->Scalar("SELECT is_active FROM article WHERE id = 8")->value_or(""), "0")
+      << "the one due at 10:00 in Moscow waits";
+
+  if (previous_tz) {
+    setenv("TZ", kept.c_str(), 1);
+  } else {
+    unsetenv("TZ");
+  }
+  tzset();
 }
 
 }  // namespace

@@ -15,7 +15,7 @@ http::Handler AddArticleHandler(const article_edit::ArticleStores& stores) {
       if (!all_tags) return errors::Fail(all_tags.error());
       ArticleFormPage page;
       page.title = "Добавление статьи";
-      article_edit::ArticleDraft draft;
+      article_edit::ArticleDraft draft = editor.Blank();
       if (ctx.GetMethod() == http::Method::Post) {
         auto posted = PostedValues(ctx);
         if (!posted) return errors::Fail(posted.error());

@@ -2,6 +2,7 @@
 
 #include "internal/interfaces/clock.h"
 #include "lib/http/handler.h"
+#include "lib/zone/zone.h"
 
 namespace interfaces {
 class IArticleRepository;
@@ -17,9 +18,11 @@ struct PublicPages;
 
 namespace handler::admin {
 
-// GET /admin: every article, published or not.
+// GET /admin: every article, published or not; scheduled moments said in
+// the blog's `zone`.
 http::Handler ArticleHandler(const interfaces::IArticleRepository& articles, const interfaces::ITagRepository& tags,
-                             const interfaces::IArticleScheduleRepository& schedules, const interfaces::Clock& clock);
+                             const interfaces::IArticleScheduleRepository& schedules, const interfaces::Clock& clock,
+                             zone::Zone zone);
 
 // /admin/article/add: the empty form; a valid post stores the article with
 // its tags and goes back to the list.

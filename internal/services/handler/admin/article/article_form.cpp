@@ -6,6 +6,7 @@
 
 #include "internal/dto/view_fields.h"
 #include "internal/mapper/tag/tag_dto.h"
+#include "internal/services/article_edit/form_view.h"
 
 namespace handler::admin {
 
@@ -13,15 +14,18 @@ errors::Result<std::optional<int64_t>> CheckAndSave(const http::Context& ctx, co
                                                     const FormChecker& checker,
                                                     const article_edit::ArticleDraft& draft, ErrorMap& errors) {
   const auto failed = editor.Check(checker.validator, draft);
-  if (!failed.empty()) {
+  auto refused = editor.Refusals(ctx, checker.validator, checker.translator, draft);
+  if (!failed.empty() || !refused.empty()) {
     errors = helpers::FormatValidateErrors(failed, checker.translator);
+    errors.merge(refused);
     if (editor.URLTaken(ctx, draft)) errors[std::string(article_edit::kURLKey)] = article_edit::kURLTaken;
     return std::nullopt;
   }
   auto saved = editor.Save(ctx, draft);
   if (!saved) return errors::Fail(saved.error());
-  if (!saved->url_taken) return saved->id;
-  errors[std::string(article_edit::kURLKey)] = article_edit::kURLTaken;
+  if (!saved->url_taken && saved->refused.empty()) return saved->id;
+  errors.merge(saved->refused);
+  if (saved->url_taken) errors[std::string(article_edit::kURLKey)] = article_edit::kURLTaken;
   return std::nullopt;
 }
 
@@ -43,6 +47,7 @@ errors::Result<> ShowArticleForm(http::Context& ctx, const article_edit::Article
       .Set("scheduled", shown.scheduled)
       .Set("publishClock", shown.clock.empty() ? std::string("09:00") : shown.clock)
       .Set("tagWarnings", draft ? editor.TagWarnings(*draft) : std::vector<std::string>{});
+  article_edit::SetPublishView(data, editor, shown);
   return ctx.Render("admin/article_edit", data, "admin/_layout");
 }
 

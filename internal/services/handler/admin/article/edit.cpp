@@ -68,6 +68,14 @@ http::Handler EditArticleHandler(const article_edit::ArticleStores& stores) {
           return ctx.Redirect("/admin");
         }
         page.saved = saved->has_value();
+        // Staying on the page after new tags were made: shown among the others, checked.
+        if (page.saved && !draft->new_names.empty()) {
+          auto reloaded = editor.Load(ctx, *id);
+          if (!reloaded) return errors::Fail(reloaded.error());
+          draft = std::move(*reloaded);
+          all_tags = tags.GetAll(ctx);
+          if (!all_tags) return errors::Fail(all_tags.error());
+        }
       }
       return ShowArticleForm(ctx, editor, draft ? &*draft : nullptr, *all_tags, std::move(page));
     });

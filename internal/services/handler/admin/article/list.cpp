@@ -1,10 +1,11 @@
-#include <ctime>
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "internal/dto/page_data.h"
 #include "internal/dto/view_fields.h"
+#include "internal/helpers/datetime/blog_zone.h"
 #include "internal/helpers/html/tag_balance.h"
 #include "internal/interfaces/article_repository.h"
 #include "internal/interfaces/article_schedule_repository.h"
@@ -20,22 +21,18 @@
 namespace handler::admin {
 namespace {
 
-int LocalYear(std::time_t now) {
-  std::tm local{};
-  localtime_r(&now, &local);
-  return local.tm_year + 1900;
-}
-
-// Each scheduled article's line, by its id, from one read of the schedules.
+// Each scheduled article's line, by its id, from one read of the schedules,
+// with the blog's zone it is meant in.
 errors::Result<std::map<int64_t, std::string>> ScheduledLines(const interfaces::IArticleScheduleRepository& schedules,
-                                                              const interfaces::Clock& clock, http::Context& ctx) {
+                                                              const interfaces::Clock& clock, const zone::Zone& zone,
+                                                              http::Context& ctx) {
   auto all = schedules.GetAll(ctx);
   if (!all) return errors::Fail(all.error());
-  const int this_year = LocalYear(clock());
+  const int this_year = helpers::YearOf(zone, clock());
   std::map<int64_t, std::string> lines;
   for (const interfaces::ArticleSchedule& schedule : *all) {
     if (std::string line = ScheduledLine(schedule.PublishAt, this_year); !line.empty()) {
-      lines[schedule.ArticleID] = std::move(line);
+      lines[schedule.ArticleID] = line + " " + helpers::ZoneTextOf(zone, schedule.PublishAt);
     }
   }
   return lines;
@@ -49,22 +46,24 @@ std::vector<std::string> TagWarningsOf(const std::vector<models::Article>& artic
   return {};
 }
 
-// What the list reads.
+// What the list reads, and the zone its times are meant in.
 struct ListStores {
   const interfaces::IArticleRepository& articles;
   const interfaces::ITagRepository& tags;
   const interfaces::IArticleScheduleRepository& schedules;
   const interfaces::Clock& clock;
+  zone::Zone zone;
 };
 
 errors::Result<> ShowList(const ListStores& stores, http::Context& ctx) {
+  const zone::Zone& zone = stores.zone;
   auto articles = stores.articles.GetAll(ctx);
   if (!articles) return errors::Fail(articles.error());
   auto shown = mapper::ConvertArticleModelsToDTO(*articles);
   if (!shown) return errors::Fail(shown.error());
   auto tagsByArticle = stores.tags.GetAllByArticle(ctx);
   if (!tagsByArticle) return errors::Fail(tagsByArticle.error());
-  auto scheduled = ScheduledLines(stores.schedules, stores.clock, ctx);
+  auto scheduled = ScheduledLines(stores.schedules, stores.clock, zone, ctx);
   if (!scheduled) return errors::Fail(scheduled.error());
 
   std::map<int64_t, bool> published;
@@ -79,7 +78,8 @@ errors::Result<> ShowList(const ListStores& stores, http::Context& ctx) {
       .Set("section", "article")
       .Set("published", std::move(published))
       .Set("articleTags", std::move(articleTags))
-      .Set("scheduled", std::move(*scheduled));
+      .Set("scheduled", std::move(*scheduled))
+      .Set("zoneName", zone.Name());
   // Taken only once the page can be shown, so a failed read does not use it up.
   if (auto saved = TakeSaved(ctx, SavedKind::Article)) {
     data.Set("saved", true);
@@ -96,8 +96,9 @@ errors::Result<> ShowList(const ListStores& stores, http::Context& ctx) {
 // once after a save, "saved" with the saved article's id as "savedID" and
 // what its text leaves unbalanced as "savedWarnings".
 http::Handler ArticleHandler(const interfaces::IArticleRepository& articles, const interfaces::ITagRepository& tags,
-                             const interfaces::IArticleScheduleRepository& schedules, const interfaces::Clock& clock) {
-  return [stores = ListStores{articles, tags, schedules, clock}](http::Context& ctx) -> errors::Result<> {
+                             const interfaces::IArticleScheduleRepository& schedules, const interfaces::Clock& clock,
+                             zone::Zone zone) {
+  return [stores = ListStores{articles, tags, schedules, clock, std::move(zone)}](http::Context& ctx) -> errors::Result<> {
     // Both reads cost the I/O thread one hand-over to the blocking threads.
     return InOneHandOver(ctx, [&]() -> errors::Result<> { return ShowList(stores, ctx); });
   };

@@ -18,7 +18,8 @@ http::Handler MediaHandler(std::shared_ptr<const media::AltTexts> alts, media::L
 // POST /admin/media: stores the posted files of the field "file" that are
 // pictures, each with its variants. All stored: back to the list with them
 // marked; any refused: the list again with a message for each refused file
-// (a body that cannot be read: 400; a full disk: 507).
+// (a body that cannot be read: 400; a full disk: 507). Asked for JSON, it
+// answers the stored pictures and the refusals instead (SendUploadJson).
 http::Handler UploadMediaHandler(change::Services change, std::shared_ptr<const media::AltTexts> alts,
                                  media::Library library, std::shared_ptr<const media::VariantMaker> variants);
 

@@ -48,4 +48,13 @@ std::string ListAddress(const std::vector<std::string>& added);
 // newest first; "alt" only for a picture that has an alt text.
 void SendMediaJson(http::Context& ctx, const std::vector<dto::MediaPictureDTO>& pictures);
 
+// Whether the request asks for JSON ("Accept: application/json").
+bool WantsJson(const http::Context& ctx);
+
+// Answers an upload as JSON, for scripts such as the article form's:
+// {"pictures": [{"name", "url", "width", "height"}, ...] as stored, in posted
+// order, "refused": [one Russian message per refused file]}. The status is
+// the one the page would have.
+void SendUploadJson(http::Context& ctx, const media::Library& library, const MediaNotices& notices);
+
 }  // namespace handler::admin

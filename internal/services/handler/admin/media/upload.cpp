@@ -36,6 +36,10 @@ bool IsForgedName(std::string_view filename) {
 errors::Result<> RenderRefusal(http::Context& ctx, const media::Library& library, const media::AltTexts& alts,
                                int status, const MediaNotices& notices) {
   ctx.Status(status);
+  if (WantsJson(ctx)) {
+    SendUploadJson(ctx, library, notices);
+    return {};
+  }
   return RenderMediaPage(ctx, library, alts, notices);
 }
 
@@ -114,6 +118,10 @@ http::Handler UploadMediaHandler(change::Services change, std::shared_ptr<const 
       }
       if (disk_full) return RenderRefusal(ctx, library, *alts, media::kDiskFull, notices);
       if (sent == 0) notices.refused.push_back("Выберите один или несколько файлов.");
+      if (WantsJson(ctx)) {
+        SendUploadJson(ctx, library, notices);
+        return {};
+      }
       if (notices.refused.empty()) return ctx.Redirect(ListAddress(notices.added));
       return RenderMediaPage(ctx, library, *alts, notices);
     });
