@@ -95,6 +95,14 @@ class Index {
   // the same stem as a query word is marked. Without a match, the start of
   // the text. `text` is the document's plain text as given to Build.
   std::string Snippet(const Page& page, std::string_view text, std::size_t max_chars = 200) const;
+  // The same snippet with how many distinct query terms it marks, so that a
+  // caller holding several texts of a document can show the one that marks
+  // most.
+  struct MarkedSnippet {
+    std::string html;
+    int terms = 0;
+  };
+  MarkedSnippet SnippetWithTerms(const Page& page, std::string_view text, std::size_t max_chars = 200) const;
 
   std::size_t DocumentCount() const;
   std::size_t TermCount() const;

@@ -5,6 +5,7 @@
 #include <iterator>
 
 #include "internal/helpers/datetime/datetime.h"
+#include "internal/services/article_search/shown_match.h"
 #include "lib/search/html_to_text.h"
 
 namespace article_search {
@@ -67,6 +68,7 @@ errors::Result<std::shared_ptr<const Corpus::Entry>> Corpus::MakeEntry(const mod
                                                        .PublishTime = helpers::FormatDateStr(*time),
                                                        .PublishDate = helpers::FormatDateForm(*time),
                                                        .Tags = {},
+                                                       .TitleHTML = {},
                                                        .Snippet = {}},
                                              .text = search::HtmlToText(document.Text),
                                              .preview = document.PreviewText.String,
@@ -242,7 +244,9 @@ interfaces::SearchOutcome Corpus::Find(std::string_view query, std::size_t page)
   for (const Shown& one : shown) {
     const Entry& entry = *entries_.at(one.hit.id);
     dto::SearchResultDTO& result = outcome.results.emplace_back(entry.shown);
-    result.Snippet = one.index->Snippet(*one.page, entry.text);
+    ShownMatch match = ShowMatch(*one.index, *one.page, entry.shown.Title, entry.preview, entry.text);
+    result.TitleHTML = std::move(match.title);
+    result.Snippet = std::move(match.snippet);
   }
   return outcome;
 }
