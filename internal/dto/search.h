@@ -21,6 +21,14 @@ struct SearchResultDTO {
   friend bool operator==(const SearchResultDTO&, const SearchResultDTO&) = default;
 };
 
+// An article offered while a query is typed.
+struct SuggestionDTO {
+  std::string URL;  // as in /article/URL
+  std::string Title;
+
+  friend bool operator==(const SuggestionDTO&, const SuggestionDTO&) = default;
+};
+
 // A link to one page of the results.
 struct ResultPageLinkDTO {
   int64_t Number = 0;

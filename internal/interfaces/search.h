@@ -14,6 +14,8 @@
 namespace interfaces {
 
 inline constexpr std::size_t kSearchResultsPerPage = 10;
+// Articles offered at most while a query is typed.
+inline constexpr std::size_t kSearchSuggestions = 6;
 
 // One page of a search's results.
 struct SearchOutcome {
@@ -34,6 +36,11 @@ class ISearch {
   // as blocking work, which would hold a blocking thread while it waits.
   virtual errors::Result<SearchOutcome> Find(const context::Context& ctx, std::string_view query,
                                              std::size_t page) const = 0;
+  // The first kSearchSuggestions articles `query` finds, for a reader still
+  // typing it: from the same index and by the same rules as Find, on the
+  // same threads, and read from no database while that index is current.
+  virtual errors::Result<std::vector<dto::SuggestionDTO>> Suggest(const context::Context& ctx,
+                                                                  std::string_view query) const = 0;
   // The articles in the index held now; 0 before the first search builds it.
   virtual std::size_t IndexedDocuments() const = 0;
 

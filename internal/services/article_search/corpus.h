@@ -53,6 +53,8 @@ class Corpus {
                                                         const Changes& changes) const;
 
   interfaces::SearchOutcome Find(std::string_view query, std::size_t page) const;
+  // The titles and addresses of the first `limit` articles `query` finds.
+  std::vector<dto::SuggestionDTO> Suggest(std::string_view query, std::size_t limit) const;
   std::size_t Documents() const { return entries_.size(); }
 
   // Bytes the indexes hold.

@@ -9,6 +9,7 @@
 #include "internal/services/handler/feed/feed.h"
 #include "internal/services/handler/main_page/main_page.h"
 #include "internal/services/handler/search/search.h"
+#include "internal/services/handler/search/suggest.h"
 #include "internal/services/handler/sitemap/sitemap.h"
 #include "internal/services/handler/tag/tag.h"
 #include "internal/services/handler/xml_documents.h"
@@ -57,6 +58,7 @@ void ApplyRoutes(const interfaces::IApp& app) {
   server.Get("/tag/:tag", handler::TagHandler(app));
   server.Get("/article/:article", handler::ArticleHandler(app));
   server.Get("/search", handler::SearchHandler(app));
+  server.Get("/search/suggest", handler::SuggestHandler(app));
   std::shared_ptr<const handler::XmlDocuments> documents = handler::XmlDocuments::Load();
   server.Get("/feed.xml", handler::FeedHandler(app, documents));
   server.Get("/tag/:tag/feed.xml", handler::TagFeedHandler(app, documents));
