@@ -355,6 +355,18 @@ TEST_F(SearchPageTest, EveryPageHasTheSearchFieldAndStaysUnderItsBudget) {
       if (Attribute(link, "rel") == "stylesheet") loads.insert(Attribute(link, "href"));
     }
     for (const xmlNode* img : Elements(Root(doc), "img")) loads.insert(Attribute(img, "src"));
+    // The field's suggestions: one small script of the blog's own, run after
+    // the page is read (the rest of it loads once the field is focused).
+    std::vector<const xmlNode*> scripts;
+    for (const xmlNode* script : Elements(Root(doc), "script")) {
+      if (xmlHasProp(script, reinterpret_cast<const xmlChar*>("src"))) scripts.push_back(script);
+    }
+    std::string sources;
+    for (const xmlNode* script : scripts) sources += Attribute(script, "src") + " ";
+    ASSERT_EQ(scripts.size(), 1u) << sources;
+    EXPECT_TRUE(Attribute(scripts.front(), "src").starts_with("/js/search-suggest.js?v=")) << Attribute(scripts.front(), "src");
+    EXPECT_TRUE(xmlHasProp(scripts.front(), reinterpret_cast<const xmlChar*>("defer")));
+    loads.insert(Attribute(scripts.front(), "src"));
     std::size_t total = page.body.size();
     std::string weights = "page " + std::to_string(page.body.size());
     for (const std::string& address : loads) {
