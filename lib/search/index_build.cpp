@@ -119,6 +119,7 @@ bool Indexed(const detail::Word& word) { return !word.too_long && !detail::IsSto
 struct Vocabulary {
   detail::TextNumbers words;
   std::vector<detail::Script> scripts;
+  std::vector<uint32_t> counts;  // occurrences of each word
 };
 
 // The first pass: the vocabulary, and BM25's length norm of every text.
@@ -140,7 +141,14 @@ errors::Result<Vocabulary> ReadVocabulary(std::span<const Document> documents, c
         return false;
       }
       lengths[d * field_count + f] = word.position + 1;
-      if (Indexed(word) && part.words.Add(word.folded).second) part.scripts.push_back(word.script);
+      if (Indexed(word)) {
+        auto [number, added] = part.words.Add(word.folded);
+        if (added) {
+          part.scripts.push_back(word.script);
+          part.counts.push_back(0);
+        }
+        ++part.counts[number];
+      }
       return true;
     });
     (void)counted;
@@ -154,7 +162,12 @@ errors::Result<Vocabulary> ReadVocabulary(std::span<const Document> documents, c
   Vocabulary vocabulary = std::move(parts[0]);
   for (std::size_t p = 1; p < part_count; ++p) {
     for (uint32_t w = 0; w < parts[p].words.size(); ++w) {
-      if (vocabulary.words.Add(parts[p].words.Text(w)).second) vocabulary.scripts.push_back(parts[p].scripts[w]);
+      auto [number, added] = vocabulary.words.Add(parts[p].words.Text(w));
+      if (added) {
+        vocabulary.scripts.push_back(parts[p].scripts[w]);
+        vocabulary.counts.push_back(0);
+      }
+      vocabulary.counts[number] += parts[p].counts[w];
     }
     parts[p] = {};
   }
@@ -237,6 +250,19 @@ std::vector<uint32_t> AssignTerms(const Vocabulary& vocabulary, detail::IndexDat
   }
   std::vector<uint32_t> word_terms(word_count);
   for (uint32_t w = 0; w < word_count; ++w) word_terms[w] = node_terms[word_nodes[w]];
+  // Each term's most frequent word, the first of equals.
+  std::vector<uint32_t> surfaces(term_count, std::numeric_limits<uint32_t>::max());
+  for (uint32_t w = 0; w < word_count; ++w) {
+    uint32_t& best = surfaces[word_terms[w]];
+    if (best == std::numeric_limits<uint32_t>::max() || vocabulary.counts[w] > vocabulary.counts[best]) best = w;
+  }
+  index.surface_starts.reserve(term_count + 1);
+  for (uint32_t term = 0; term < term_count; ++term) {
+    index.surface_starts.push_back(static_cast<uint32_t>(index.surface_chars.size()));
+    if (surfaces[term] != std::numeric_limits<uint32_t>::max()) index.surface_chars += vocabulary.words.Text(surfaces[term]);
+  }
+  index.surface_starts.push_back(static_cast<uint32_t>(index.surface_chars.size()));
+  index.surface_chars.shrink_to_fit();
   index.dictionary = detail::Dictionary(stems.TakeStems(), std::move(node_terms));
   return word_terms;
 }
@@ -340,6 +366,7 @@ std::size_t Index::MemoryBytes() const {
   bytes += d.averages.capacity() * sizeof(double);
   bytes += d.ids.capacity() * sizeof(int64_t) + d.length_norms.capacity() * sizeof(float) + d.dictionary.MemoryBytes() +
            d.document_counts.capacity() * sizeof(uint32_t) + d.prefixes.capacity() * sizeof(detail::TermPrefix) +
+           d.surface_chars.capacity() + d.surface_starts.capacity() * sizeof(uint32_t) +
            (d.document_starts.capacity() + d.position_starts.capacity()) * sizeof(uint64_t) +
            d.document_bytes.capacity() + d.position_bytes.capacity();
   return bytes;

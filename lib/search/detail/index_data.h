@@ -1,6 +1,8 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
+#include <string_view>
 #include <vector>
 
 #include "lib/search/detail/dictionary.h"
@@ -36,12 +38,20 @@ struct IndexData {
   // may end otherwise than their words ("happy", "happi"), so only their
   // first letter.
   std::vector<TermPrefix> prefixes;
+  // Per term, the form of its words the texts hold most often: how a
+  // corrected query shows the term. At [surface_starts[term], [term + 1]).
+  std::string surface_chars;
+  std::vector<uint32_t> surface_starts;
   std::vector<uint64_t> document_starts;  // per term, then the end
   std::vector<uint64_t> position_starts;  // per term, then the end
   std::vector<uint8_t> document_bytes, position_bytes;
 
   std::string_view Prefix(uint32_t term) const {
     return dictionary.Stem(prefixes[term].stem).substr(0, prefixes[term].length);
+  }
+
+  std::string_view Surface(uint32_t term) const {
+    return std::string_view(surface_chars).substr(surface_starts[term], surface_starts[term + 1] - surface_starts[term]);
   }
 
   PostingCursor Cursor(uint32_t term) const {
