@@ -37,8 +37,10 @@ class ISearch {
   virtual errors::Result<SearchOutcome> Find(const context::Context& ctx, std::string_view query,
                                              std::size_t page) const = 0;
   // The first kSearchSuggestions articles `query` finds, for a reader still
-  // typing it: from the same index and by the same rules as Find, on the
-  // same threads, and read from no database while that index is current.
+  // typing it: from the same index as Find, on the same threads, read from
+  // no database while that index is current; forgiving (a word one or two
+  // edits off, the last word as the start of one, and, when that finds
+  // nothing, the same keys in the other keyboard layout).
   virtual errors::Result<std::vector<dto::SuggestionDTO>> Suggest(const context::Context& ctx,
                                                                   std::string_view query) const = 0;
   // The articles in the index held now; 0 before the first search builds it.

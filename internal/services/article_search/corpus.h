@@ -78,6 +78,8 @@ class Corpus {
   // A corpus with one index of `entries`, indexed in the order of `ids`.
   static errors::Result<std::shared_ptr<const Corpus>> BuildFrom(Entries entries, std::vector<int64_t> ids);
   static search::Document Indexed(int64_t id, const Entry& entry);
+  // The first `limit` articles a forgiving search of `query` ranks, of both indexes.
+  std::vector<search::Hit> Ranked(std::string_view query, std::size_t limit) const;
 
   search::Index all_;  // of the articles as Build found them
   std::shared_ptr<const std::vector<int64_t>> all_ids_;  // ascending
