@@ -20,7 +20,7 @@ for (const viewport of [{ width: 375, height: 812 }, { width: 1280, height: 800 
 const isPhone = (mode) => mode.viewport.width < 600;
 // What a reader types into the header's field, and the article picked from
 // its suggestions.
-const suggestQuery = "горут";
+const suggestQuery = "функц";
 const suggestTarget = "/article/go-concurrency";
 
 // Runs in the page: the layout faults anyone would see at this width.
