@@ -41,8 +41,11 @@ class SearchSuggestTest : public apptest::AdminBlogTest {
     ASSERT_NO_FATAL_FAILURE(apptest::AdminBlogTest::SetUp());
     ASSERT_TRUE(database_->Exec(DemoContent()).has_value());
     ASSERT_TRUE(database_->Exec(QuarkArticles()).has_value());
+    if (http_caching_) extra_config_.push_back("HTTP_CACHING=true");
     StartApp();
   }
+
+  bool http_caching_ = false;
 
   // The answer at `address`, which must be a 200 JSON answer nobody stores.
   Answer Suggested(const std::string& address) {
@@ -137,6 +140,26 @@ TEST_F(SearchSuggestTest, ASuggestionRunsNoStatementAndFollowsChanges) {
   EXPECT_EQ(renamed.urls, std::vector<std::string>{"/article/go-context"});
   EXPECT_EQ(renamed.titles, std::vector<std::string>{"Барсучьи тайм-ауты в Go"});
   EXPECT_EQ(PublicStatements("/search/suggest?q=" + FormEscape("барсучьи")), 0);
+}
+
+// With HTTP caching on, pages carry validators and compressed bodies; a
+// suggestion stays an answer nobody keeps.
+class SearchSuggestCachingTest : public SearchSuggestTest {
+ protected:
+  void SetUp() override {
+    http_caching_ = true;
+    SearchSuggestTest::SetUp();
+  }
+};
+
+TEST_F(SearchSuggestCachingTest, AnswersAreStoredByNobody) {
+  for (int i = 0; i < 2; ++i) {
+    testnet::Response response = Page("/search/suggest?q=" + FormEscape("горутинами"));
+    EXPECT_EQ(response.status, 200);
+    EXPECT_EQ(response.Header("Cache-Control"), "no-store");
+    EXPECT_FALSE(response.HasHeader("ETag"));
+    EXPECT_NE(response.body.find("/article/go-concurrency"), std::string::npos) << response.body;
+  }
 }
 
 }  // namespace

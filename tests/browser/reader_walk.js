@@ -459,6 +459,21 @@ runWalk(async () => {
     }
   }
 
+  // Without scripts the field is the plain form it always was.
+  {
+    const context = await browser.newContext({ viewport: { width: 375, height: 812 }, javaScriptEnabled: false });
+    const page = await context.newPage();
+    await page.goto(base + "/");
+    await page.fill("#site-search-query", suggestQuery);
+    await Promise.all([page.waitForNavigation(), page.press("#site-search-query", "Enter")]);
+    const landed = new URL(page.url());
+    problems.check(landed.pathname === "/search" && landed.searchParams.get("q") === suggestQuery,
+                   `the field without scripts went to ${page.url()}`);
+    problems.check((await page.getAttribute("#site-search-query", "role")) === null,
+                   "the field without scripts claims to be a combobox");
+    await context.close();
+  }
+
   // A desktop window too short for the sidebar (a laptop with its browser bars).
   const short = await browser.newPage({ viewport: { width: 1366, height: 650 } });
   await short.goto(base + articlePath);
