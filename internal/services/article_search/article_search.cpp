@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "internal/services/article_search/corpus.h"
+#include "internal/services/article_search/forgiving_find.h"
 #include "internal/services/article_search/index_keeper.h"
 #include "internal/services/cache/cache.h"
 
@@ -46,7 +47,7 @@ class articleSearch final : public interfaces::ISearch {
         keeper_(KeeperSource(documents, [this] { return Generation(); }), kSearchThreads) {}
 
   errors::Result<interfaces::SearchOutcome> Find(const context::Context& ctx, std::string_view query,
-                                                 std::size_t page) const override {
+                                                 std::size_t page, search::Matching matching) const override {
     const uint64_t generation = Generation();
     std::optional<errors::Result<interfaces::SearchOutcome>> outcome;
     std::exception_ptr failure;
@@ -54,7 +55,7 @@ class articleSearch final : public interfaces::ISearch {
       keeper_.Submit(generation, [&, wake](const IndexKeeper::CorpusResult& corpus) {
         try {
           if (corpus) {
-            outcome.emplace((*corpus)->Find(query, page));
+            outcome.emplace(FindForgiving(**corpus, query, page, matching));
           } else {
             outcome.emplace(errors::Fail(corpus.error()));
           }
