@@ -15,7 +15,7 @@ namespace search::detail {
 inline constexpr double kK1 = 1.2;
 inline constexpr double kB = 0.75;
 
-inline constexpr std::size_t kSurfaceForms = 3;
+inline constexpr std::size_t kSurfaceForms = 6;
 
 struct TermPrefix {
   uint32_t stem;    // in the dictionary
