@@ -6,6 +6,7 @@
 // document order, so the index is the one a single thread builds.
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <exception>
 #include <limits>
@@ -250,16 +251,29 @@ std::vector<uint32_t> AssignTerms(const Vocabulary& vocabulary, detail::IndexDat
   }
   std::vector<uint32_t> word_terms(word_count);
   for (uint32_t w = 0; w < word_count; ++w) word_terms[w] = node_terms[word_nodes[w]];
-  // Each term's most frequent word, the first of equals.
-  std::vector<uint32_t> surfaces(term_count, std::numeric_limits<uint32_t>::max());
+  // Each term's most frequent words, the first of equals first.
+  constexpr uint32_t kNone = std::numeric_limits<uint32_t>::max();
+  std::vector<std::array<uint32_t, detail::kSurfaceForms>> surfaces(term_count);
+  for (auto& forms : surfaces) forms.fill(kNone);
   for (uint32_t w = 0; w < word_count; ++w) {
-    uint32_t& best = surfaces[word_terms[w]];
-    if (best == std::numeric_limits<uint32_t>::max() || vocabulary.counts[w] > vocabulary.counts[best]) best = w;
+    auto& forms = surfaces[word_terms[w]];
+    uint32_t at = w;
+    for (uint32_t& form : forms) {
+      if (form == kNone) {
+        form = at;
+        break;
+      }
+      if (vocabulary.counts[at] > vocabulary.counts[form]) std::swap(form, at);
+    }
   }
   index.surface_starts.reserve(term_count + 1);
   for (uint32_t term = 0; term < term_count; ++term) {
     index.surface_starts.push_back(static_cast<uint32_t>(index.surface_chars.size()));
-    if (surfaces[term] != std::numeric_limits<uint32_t>::max()) index.surface_chars += vocabulary.words.Text(surfaces[term]);
+    for (uint32_t form : surfaces[term]) {
+      if (form == kNone) break;
+      if (index.surface_starts.back() != index.surface_chars.size()) index.surface_chars += ' ';
+      index.surface_chars += vocabulary.words.Text(form);
+    }
   }
   index.surface_starts.push_back(static_cast<uint32_t>(index.surface_chars.size()));
   index.surface_chars.shrink_to_fit();

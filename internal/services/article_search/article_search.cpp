@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "internal/services/article_search/corpus.h"
+#include "internal/services/article_search/forgiving_find.h"
 #include "internal/services/article_search/index_keeper.h"
 #include "internal/services/cache/cache.h"
 
@@ -47,8 +48,8 @@ class articleSearch final : public interfaces::ISearch {
         keeper_(KeeperSource(documents, [this] { return Generation(); }), kSearchThreads) {}
 
   errors::Result<interfaces::SearchOutcome> Find(const context::Context& ctx, std::string_view query,
-                                                 std::size_t page) const override {
-    return OnIndex(ctx, [&](const Corpus& corpus) { return corpus.Find(query, page); });
+                                                 std::size_t page, search::Matching matching) const override {
+    return OnIndex(ctx, [&](const Corpus& corpus) { return FindForgiving(corpus, query, page, matching); });
   }
 
   errors::Result<std::vector<dto::SuggestionDTO>> Suggest(const context::Context& ctx,

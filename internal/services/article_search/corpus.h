@@ -52,7 +52,10 @@ class Corpus {
   errors::Result<std::shared_ptr<const Corpus>> Rebuild(const std::vector<models::SearchDocument>& read,
                                                         const Changes& changes) const;
 
-  interfaces::SearchOutcome Find(std::string_view query, std::size_t page) const;
+  // The results of `query` (with kForgiving, a misspelt word's corrected
+  // form in shown_query); see FindForgiving for the keyboard layout.
+  interfaces::SearchOutcome Find(std::string_view query, std::size_t page,
+                                 search::Matching matching = search::Matching::kForgiving) const;
   // The titles and addresses of the first `limit` articles `query` finds.
   std::vector<dto::SuggestionDTO> Suggest(std::string_view query, std::size_t limit) const;
   std::size_t Documents() const { return entries_.size(); }

@@ -15,6 +15,8 @@ namespace search::detail {
 inline constexpr double kK1 = 1.2;
 inline constexpr double kB = 0.75;
 
+inline constexpr std::size_t kSurfaceForms = 6;
+
 struct TermPrefix {
   uint32_t stem;    // in the dictionary
   uint32_t length;  // bytes
@@ -38,8 +40,9 @@ struct IndexData {
   // may end otherwise than their words ("happy", "happi"), so only their
   // first letter.
   std::vector<TermPrefix> prefixes;
-  // Per term, the form of its words the texts hold most often: how a
-  // corrected query shows the term. At [surface_starts[term], [term + 1]).
+  // Per term, the kSurfaceForms forms of its words the texts hold most
+  // often, most frequent first, joined by spaces: how a corrected query
+  // shows the term. At [surface_starts[term], surface_starts[term + 1]).
   std::string surface_chars;
   std::vector<uint32_t> surface_starts;
   std::vector<uint64_t> document_starts;  // per term, then the end

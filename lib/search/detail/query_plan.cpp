@@ -183,22 +183,28 @@ class Planner {
     return Ranked(std::move(candidates), kMaxCorrections);
   }
 
-  // How a corrected word shows: the most frequent form of the term, from
-  // the index where more documents hold it (the same for both searches).
-  std::string Surface(const TermKey& key) const {
-    std::string_view best;
-    uint32_t best_count = 0;
+  // How a corrected word shows: of the term's most frequent forms in
+  // either index, the nearest to the word typed (the same for both searches).
+  std::string Surface(const TermKey& key, std::string_view typed) const {
+    const std::u32string letters = CodePointsOf(typed);
+    std::string best;
+    uint32_t best_edits = UINT32_MAX;
     for (const IndexData* data : {&index_, beside_}) {
       std::optional<uint32_t> term = TermIn(data, key);
       if (!term) continue;
-      const uint32_t count = data->document_counts[*term];
-      const std::string_view surface = data->Surface(*term);
-      if (best.empty() || count > best_count || (count == best_count && surface < best)) {
-        best = surface;
-        best_count = count;
+      std::string_view forms = data->Surface(*term);
+      while (!forms.empty()) {
+        const std::size_t space = std::min(forms.find(' '), forms.size());
+        const std::string_view form = forms.substr(0, space);
+        forms.remove_prefix(std::min(space + 1, forms.size()));
+        const uint32_t edits = EditDistance(CodePointsOf(form), letters);
+        if (edits < best_edits || (edits == best_edits && form < best)) {
+          best = form;
+          best_edits = edits;
+        }
       }
     }
-    return std::string(best.empty() ? std::string_view(key.stem) : best);
+    return best.empty() ? key.stem : best;
   }
 
   std::vector<Option> Options(const QueryWord& word, bool last) {
@@ -214,7 +220,7 @@ class Planner {
     if (!options.empty() || word.letters < kMinCorrectedLetters) return options;
     std::vector<Candidate> corrections = Corrections(word);
     for (Candidate& c : corrections) options.push_back({{std::move(c.stem), {}}, kCorrectedInexact});
-    if (!options.empty()) corrections_.push_back({word.begin, word.end, Surface(options.front().key)});
+    if (!options.empty()) corrections_.push_back({word.begin, word.end, Surface(options.front().key, word.folded)});
     return options;
   }
 
