@@ -149,18 +149,37 @@ class Planner {
   }
 
   std::vector<Candidate> Prefixed(const QueryWord& word) const {
-    std::vector<Candidate> candidates;
+    // A short prefix starts thousands of stems: they are ranked as views,
+    // and only the kept ones copied.
+    struct Started {
+      std::string_view stem;
+      uint32_t documents;
+    };
+    std::vector<Started> started;
     for (const IndexData* data : {&index_, beside_}) {
       if (data == nullptr) continue;
+      const IndexData* other = data == &index_ ? beside_ : &index_;
+      const std::optional<uint32_t> own = TermIn(data, word.key);
       for (uint32_t number : data->dictionary.StartingWith(word.folded)) {
-        TermKey key{std::string(data->dictionary.Stem(number)), {}};
+        const uint32_t term = data->dictionary.TermOf(number);
         // The word's own term is matched exactly already.
-        if (data->dictionary.TermOf(number) == TermIn(data, word.key)) continue;
-        candidates.push_back({key.stem, 0, Documents(key)});
+        if (term == own) continue;
+        const std::string_view stem = data->dictionary.Stem(number);
+        std::optional<uint32_t> there = other != nullptr ? other->dictionary.Find(stem) : std::nullopt;
+        started.push_back({stem, data->document_counts[term] + (there ? other->document_counts[*there] : 0)});
       }
     }
-    // More documents first (edits are all 0).
-    return Ranked(std::move(candidates), kMaxPrefixStems);
+    std::ranges::sort(started, [](const Started& a, const Started& b) {
+      if (a.documents != b.documents) return a.documents > b.documents;
+      return a.stem < b.stem;
+    });
+    std::vector<Candidate> candidates;
+    for (const Started& s : started) {
+      if (!candidates.empty() && candidates.back().stem == s.stem) continue;
+      if (candidates.size() == kMaxPrefixStems) break;
+      candidates.push_back({std::string(s.stem), 0, s.documents});
+    }
+    return candidates;
   }
 
   std::vector<Candidate> Corrections(const QueryWord& word) const {
