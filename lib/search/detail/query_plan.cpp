@@ -279,7 +279,7 @@ class Planner {
     Unit unit;
     for (Alternative& alternative : alternatives) AddAlternative(unit, std::move(alternative));
     // Spelt as one word: a phrase of two words ("тайм-аут") as their join,
-    // a word as two words that join into it ("таймаут").
+    // a word the indexes lack as two words that join into it ("таймаут").
     if (clause.words.size() == 2 && clause.words[1].offset == 1) {
       if (auto joined = OneTerm(clause.words[0].folded + clause.words[1].folded, clause.words[0].script)) {
         AddAlternative(unit, {.terms = {*joined}, .phrase = false, .inexact = 0});
@@ -298,8 +298,10 @@ class Planner {
     return PlanTerm{*term, 0, CountIn(beside_, key)};
   }
 
+  // Only for a word the indexes lack: where the texts hyphenate it, they
+  // hold it whole too (see Index::Build).
   void AddSplits(Unit& unit, const QueryWord& word) {
-    if (word.key.stem.empty() || word.letters < 2 * kMinHalfLetters) return;
+    if (word.key.stem.empty() || word.letters < 2 * kMinHalfLetters || Known(word.key)) return;
     for (std::size_t letter = kMinHalfLetters; letter + kMinHalfLetters <= word.letters; ++letter) {
       const std::size_t at = ByteOfLetter(word.folded, letter);
       std::optional<PlanTerm> first = OneTerm(word.folded.substr(0, at), word.script);
