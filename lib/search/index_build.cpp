@@ -55,15 +55,46 @@ errors::Result<void> CheckInput(const std::vector<Field>& fields, std::span<cons
 
 // Calls visit(document, field, word) for every word of the texts of the
 // documents [begin, end), until it returns false; returns whether it always
-// returned true.
+// returned true. Two words joined by a hyphen ("тайм-аут") are visited once
+// more as the one word they spell ("таймаут", `joined`), at the first one's
+// position, so that either spelling finds the other.
 template <class Visit>
 bool ForEachWord(std::span<const Document> documents, uint32_t begin, uint32_t end, Visit&& visit) {
-  detail::Word word;
+  detail::Word word, joined;
+  std::string before, spelt;  // the word before in the same text, folded; the two joined
   for (uint32_t d = begin; d < end; ++d) {
     for (std::size_t f = 0; f < documents[d].texts.size(); ++f) {
-      detail::WordReader reader(documents[d].texts[f]);
+      const std::string_view text = documents[d].texts[f];
+      detail::WordReader reader(text);
+      bool has_before = false;
+      std::size_t before_end = 0;
+      uint32_t before_position = 0;
+      detail::Script before_script = detail::Script::kOther;
       while (reader.Next(word)) {
         if (!visit(d, f, word)) return false;
+        if (word.too_long) {
+          has_before = false;
+          continue;
+        }
+        if (has_before && word.begin == before_end + 1 && text[before_end] == '-' &&
+            before.size() + word.folded.size() <= detail::kMaxWordLetters * 2) {
+          spelt = before;
+          spelt += word.folded;
+          joined = word;
+          joined.folded = spelt;
+          joined.position = before_position;
+          joined.script = before_script == word.script ? word.script : detail::Script::kOther;
+          if (before_script == detail::Script::kCyrillic || word.script == detail::Script::kCyrillic) {
+            joined.script = detail::Script::kCyrillic;
+          }
+          joined.joined = true;
+          if (!visit(d, f, joined)) return false;
+        }
+        before.assign(word.folded);
+        has_before = true;
+        before_end = word.end;
+        before_position = word.position;
+        before_script = word.script;
       }
     }
   }
@@ -141,7 +172,7 @@ errors::Result<Vocabulary> ReadVocabulary(std::span<const Document> documents, c
         overlong[p] = d;
         return false;
       }
-      lengths[d * field_count + f] = word.position + 1;
+      if (!word.joined) lengths[d * field_count + f] = word.position + 1;
       if (Indexed(word)) {
         auto [number, added] = part.words.Add(word.folded);
         if (added) {

@@ -149,18 +149,37 @@ class Planner {
   }
 
   std::vector<Candidate> Prefixed(const QueryWord& word) const {
-    std::vector<Candidate> candidates;
+    // A short prefix starts thousands of stems: they are ranked as views,
+    // and only the kept ones copied.
+    struct Started {
+      std::string_view stem;
+      uint32_t documents;
+    };
+    std::vector<Started> started;
     for (const IndexData* data : {&index_, beside_}) {
       if (data == nullptr) continue;
+      const IndexData* other = data == &index_ ? beside_ : &index_;
+      const std::optional<uint32_t> own = TermIn(data, word.key);
       for (uint32_t number : data->dictionary.StartingWith(word.folded)) {
-        TermKey key{std::string(data->dictionary.Stem(number)), {}};
+        const uint32_t term = data->dictionary.TermOf(number);
         // The word's own term is matched exactly already.
-        if (data->dictionary.TermOf(number) == TermIn(data, word.key)) continue;
-        candidates.push_back({key.stem, 0, Documents(key)});
+        if (term == own) continue;
+        const std::string_view stem = data->dictionary.Stem(number);
+        std::optional<uint32_t> there = other != nullptr ? other->dictionary.Find(stem) : std::nullopt;
+        started.push_back({stem, data->document_counts[term] + (there ? other->document_counts[*there] : 0)});
       }
     }
-    // More documents first (edits are all 0).
-    return Ranked(std::move(candidates), kMaxPrefixStems);
+    std::ranges::sort(started, [](const Started& a, const Started& b) {
+      if (a.documents != b.documents) return a.documents > b.documents;
+      return a.stem < b.stem;
+    });
+    std::vector<Candidate> candidates;
+    for (const Started& s : started) {
+      if (!candidates.empty() && candidates.back().stem == s.stem) continue;
+      if (candidates.size() == kMaxPrefixStems) break;
+      candidates.push_back({std::string(s.stem), 0, s.documents});
+    }
+    return candidates;
   }
 
   std::vector<Candidate> Corrections(const QueryWord& word) const {
@@ -260,7 +279,7 @@ class Planner {
     Unit unit;
     for (Alternative& alternative : alternatives) AddAlternative(unit, std::move(alternative));
     // Spelt as one word: a phrase of two words ("тайм-аут") as their join,
-    // a word as two words that join into it ("таймаут").
+    // a word the indexes lack as two words that join into it ("таймаут").
     if (clause.words.size() == 2 && clause.words[1].offset == 1) {
       if (auto joined = OneTerm(clause.words[0].folded + clause.words[1].folded, clause.words[0].script)) {
         AddAlternative(unit, {.terms = {*joined}, .phrase = false, .inexact = 0});
@@ -279,8 +298,10 @@ class Planner {
     return PlanTerm{*term, 0, CountIn(beside_, key)};
   }
 
+  // Only for a word the indexes lack: where the texts hyphenate it, they
+  // hold it whole too (see Index::Build).
   void AddSplits(Unit& unit, const QueryWord& word) {
-    if (word.key.stem.empty() || word.letters < 2 * kMinHalfLetters) return;
+    if (word.key.stem.empty() || word.letters < 2 * kMinHalfLetters || Known(word.key)) return;
     for (std::size_t letter = kMinHalfLetters; letter + kMinHalfLetters <= word.letters; ++letter) {
       const std::size_t at = ByteOfLetter(word.folded, letter);
       std::optional<PlanTerm> first = OneTerm(word.folded.substr(0, at), word.script);

@@ -19,6 +19,7 @@ struct Word {
   std::string_view folded;                   // valid until the next Next()
   Script script = Script::kOther;            // Cyrillic if any letter is, else Latin if any is
   bool too_long = false;
+  bool joined = false;  // made by the index of two hyphenated words, never by the reader
 };
 
 // Splits UTF-8 text into words: runs of letters and digits (any script), with

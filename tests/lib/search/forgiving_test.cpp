@@ -104,6 +104,10 @@ TEST(SearchForgiving, RanksExactMatchesFirstAndMarksWhatMatched) {
     EXPECT_TRUE(index.Search(query).corrected.empty()) << query;
   }
   EXPECT_EQ(SortedIds(index.Search("таймаут", 0, 100)), (std::vector<int64_t>{10, 11}));
+  // A word no text holds whole is looked for as the two words it splits into.
+  const search::Index spaced = IndexOf({{1, "Заметка", "", "Тайм аут в игре."}, {2, "Заметка", "", "Аут и тайм."}});
+  EXPECT_EQ(SortedIds(spaced.Search("таймаут", 0, 100)), (std::vector<int64_t>{1}));
+  EXPECT_EQ(SortedIds(spaced.Search("тайм-аут", 0, 100)), (std::vector<int64_t>{1}));
   EXPECT_EQ(SortedIds(index.Search("хэш", 0, 100)), (std::vector<int64_t>{12}));
 }
 
