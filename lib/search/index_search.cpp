@@ -186,7 +186,17 @@ Page Index::Search(std::string_view text, std::size_t offset, std::size_t limit,
     // The first unit: every document of each alternative's rarest term,
     // kept where the alternative matches, the best way for each document.
     std::vector<Walk> walks = walks_of(*units[0]);
+    // With one alternative the documents come in order, each once.
+    const bool merge = walks.size() > 1;
     std::vector<std::pair<uint32_t, Match>> found;
+    auto add = [&](uint32_t document, Match match) {
+      if (merge) {
+        found.push_back({document, match});
+      } else {
+        candidates.push_back(document);
+        matches.push_back(match);
+      }
+    };
     for (Walk& walk : walks) {
       const auto& terms = walk.alternative->terms;
       std::size_t rarest = 0;
@@ -196,15 +206,15 @@ Page Index::Search(std::string_view text, std::size_t offset, std::size_t limit,
       PostingCursor cursor = index.Cursor(terms[rarest].term);
       while (cursor.Next()) {
         if (terms.size() == 1) {
-          found.push_back({cursor.document(), {walk.alternative->inexact, scorer.Score(cursor, walk.idfs[0])}});
+          add(cursor.document(), {walk.alternative->inexact, scorer.Score(cursor, walk.idfs[0])});
           continue;
         }
         if (std::optional<double> score = MatchAt(walk, cursor.document(), field_count, starts, scorer)) {
-          found.push_back({cursor.document(), {walk.alternative->inexact, *score}});
+          add(cursor.document(), {walk.alternative->inexact, *score});
         }
       }
     }
-    if (walks.size() > 1) {
+    if (merge) {
       std::ranges::sort(found, [](const auto& a, const auto& b) {
         if (a.first != b.first) return a.first < b.first;
         if (a.second.inexact != b.second.inexact) return a.second.inexact < b.second.inexact;
@@ -212,18 +222,33 @@ Page Index::Search(std::string_view text, std::size_t offset, std::size_t limit,
       });
       found.erase(std::unique(found.begin(), found.end(), [](const auto& a, const auto& b) { return a.first == b.first; }),
                   found.end());
-    }
-    candidates.reserve(found.size());
-    matches.reserve(found.size());
-    for (const auto& [document, match] : found) {
-      candidates.push_back(document);
-      matches.push_back(match);
+      candidates.reserve(found.size());
+      matches.reserve(found.size());
+      for (const auto& [document, match] : found) {
+        candidates.push_back(document);
+        matches.push_back(match);
+      }
     }
   }
   // Each further unit keeps the candidates it matches.
   for (std::size_t u = 1; u < units.size() && !candidates.empty(); ++u) {
     std::vector<Walk> walks = walks_of(*units[u]);
     std::size_t kept = 0;
+    if (walks.size() == 1 && walks[0].check.cursors.size() == 1) {
+      // One word matched one way, most queries: the cursor walks along.
+      PostingCursor& cursor = walks[0].check.cursors[0];
+      const double idf = walks[0].idfs[0];
+      const uint32_t inexact = walks[0].alternative->inexact;
+      for (std::size_t c = 0; c < candidates.size(); ++c) {
+        if (!cursor.SkipTo(candidates[c])) break;
+        if (cursor.document() != candidates[c]) continue;
+        candidates[kept] = candidates[c];
+        matches[kept++] = {matches[c].inexact + inexact, matches[c].score + scorer.Score(cursor, idf)};
+      }
+      candidates.resize(kept);
+      matches.resize(kept);
+      continue;
+    }
     for (std::size_t c = 0; c < candidates.size(); ++c) {
       std::optional<Match> match = BestAt(walks, candidates[c], field_count, starts, scorer);
       if (!match) continue;
@@ -262,10 +287,19 @@ Page Index::Search(std::string_view text, std::size_t offset, std::size_t limit,
 
   if (offset >= kept || limit == 0) return page;
   const std::size_t end = offset + std::min(limit, kept - offset);
-  std::vector<Hit> hits(kept);
-  for (std::size_t i = 0; i < kept; ++i) hits[i] = {index.ids[candidates[i]], matches[i].score, matches[i].inexact};
-  std::partial_sort(hits.begin(), hits.begin() + static_cast<std::ptrdiff_t>(end), hits.end(), RanksBefore);
-  page.hits.assign(hits.begin() + static_cast<std::ptrdiff_t>(offset), hits.begin() + static_cast<std::ptrdiff_t>(end));
+  std::vector<uint32_t> order(kept);
+  for (uint32_t i = 0; i < kept; ++i) order[i] = i;
+  auto better = [&](uint32_t a, uint32_t b) {
+    if (matches[a].inexact != matches[b].inexact) return matches[a].inexact < matches[b].inexact;
+    if (matches[a].score != matches[b].score) return matches[a].score > matches[b].score;
+    return index.ids[candidates[a]] < index.ids[candidates[b]];
+  };
+  std::partial_sort(order.begin(), order.begin() + static_cast<std::ptrdiff_t>(end), order.end(), better);
+  page.hits.reserve(end - offset);
+  for (std::size_t i = offset; i < end; ++i) {
+    const uint32_t at = order[i];
+    page.hits.push_back({index.ids[candidates[at]], matches[at].score, matches[at].inexact});
+  }
   return page;
 }
 
