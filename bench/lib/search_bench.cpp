@@ -121,6 +121,70 @@ std::string PhraseFrom(const std::string& text, std::mt19937_64& random) {
   }
 }
 
+// The code points of a word and back.
+std::u32string Letters(const std::string& word) {
+  std::u32string out;
+  for (std::size_t at = 0; at < word.size();) {
+    const auto lead = static_cast<unsigned char>(word[at]);
+    const std::size_t length = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
+    char32_t c = length == 1 ? lead : lead & (0xFF >> (length + 1));
+    for (std::size_t k = 1; k < length && at + k < word.size(); ++k) c = c << 6 | (word[at + k] & 0x3F);
+    out.push_back(c);
+    at += length;
+  }
+  return out;
+}
+std::string Utf8(const std::u32string& letters) {
+  std::string out;
+  for (char32_t c : letters) {
+    if (c < 0x80) {
+      out += static_cast<char>(c);
+    } else if (c < 0x800) {
+      out += static_cast<char>(0xC0 | (c >> 6));
+      out += static_cast<char>(0x80 | (c & 0x3F));
+    } else {
+      out += static_cast<char>(0xE0 | (c >> 12));
+      out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+      out += static_cast<char>(0x80 | (c & 0x3F));
+    }
+  }
+  return out;
+}
+
+// A word of at least `min_letters` letters, drawn the way the texts draw them.
+std::u32string LongWord(bench::ArticleWriter& writer, std::size_t min_letters) {
+  for (;;) {
+    std::u32string letters = Letters(writer.AnyWord());
+    if (letters.size() >= min_letters) return letters;
+  }
+}
+
+// The word with one slip: a letter dropped, doubled, replaced by a
+// neighbour in the alphabet or swapped with the next (two slips from 9
+// letters on).
+std::string Misspelt(bench::ArticleWriter& writer) {
+  std::u32string word = LongWord(writer, 5);
+  auto& random = writer.random();
+  const int slips = word.size() >= 9 ? 2 : 1;
+  for (int s = 0; s < slips; ++s) {
+    const std::size_t at = std::uniform_int_distribution<std::size_t>(1, word.size() - 2)(random);
+    switch (std::uniform_int_distribution<int>(0, 3)(random)) {
+      case 0: word.erase(at, 1); break;
+      case 1: word.insert(at, 1, word[at]); break;
+      case 2: word[at] = word[at] == U'я' || word[at] == U'z' ? word[at] - 1 : word[at] + 1; break;
+      default: std::swap(word[at], word[at + 1]); break;
+    }
+  }
+  return Utf8(word);
+}
+
+// The start of a word, as one types it: 3 letters to all but one.
+std::string Halfway(bench::ArticleWriter& writer) {
+  std::u32string word = LongWord(writer, 5);
+  const std::size_t keep = std::uniform_int_distribution<std::size_t>(3, word.size() - 1)(writer.random());
+  return Utf8(word.substr(0, keep));
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -185,7 +249,7 @@ int main(int argc, char** argv) {
               static_cast<double>(std::max(peak_after, rss_before) - rss_before) / 1e3);
 
   auto& random = writer.random();
-  std::vector<std::string> one, two, common_two, phrases;
+  std::vector<std::string> one, two, common_two, phrases, misspelt, halfway, two_halfway;
   for (std::size_t i = 0; i < settings.queries; ++i) {
     one.push_back(writer.AnyWord());
     two.push_back(writer.AnyWord() + " " + writer.AnyWord());
@@ -193,8 +257,17 @@ int main(int argc, char** argv) {
     const auto& article = articles[std::uniform_int_distribution<std::size_t>(0, articles.size() - 1)(random)];
     phrases.push_back(PhraseFrom(article.text, random));
   }
+  // Drawn after the others, so that those stay the queries they always were.
+  for (std::size_t i = 0; i < settings.queries; ++i) {
+    misspelt.push_back(Misspelt(writer));
+    halfway.push_back(Halfway(writer));
+    two_halfway.push_back(writer.AnyWord() + " " + Halfway(writer));
+  }
 
   const auto search = [&](const std::string& q) { return index.Search(q, 0, 10).total; };
+  const search::Scope forgiving{.hidden = {}, .beside = nullptr, .beside_hidden = 0,
+                                .matching = search::Matching::kForgiving};
+  const auto forgive = [&](const std::string& q) { return index.Search(q, 0, 10, forgiving).total; };
   const auto search_with_snippets = [&](const std::string& q) {
     search::Page page = index.Search(q, 0, 10);
     std::size_t bytes = 0;
@@ -211,6 +284,12 @@ int main(int argc, char** argv) {
       {"two common nouns", &common_two, search},
       {"phrase (2-3 words)", &phrases, search},
       {"two words + 10 snippets", &two, search_with_snippets},
+      {"forgiving: one word", &one, forgive},
+      {"forgiving: two words", &two, forgive},
+      {"forgiving: common nouns", &common_two, forgive},
+      {"forgiving: misspelt word", &misspelt, forgive},
+      {"forgiving: word halfway", &halfway, forgive},
+      {"forgiving: word + halfway", &two_halfway, forgive},
   };
   std::printf("\n%zu queries of each kind, warm index, one thread, first page of 10\n", settings.queries);
   std::printf("%-26s %9s %9s %9s %9s %9s %11s\n", "query", "p50 ms", "p99 ms", "max ms", "cpu p50", "cpu p99",
@@ -222,8 +301,8 @@ int main(int argc, char** argv) {
                 l.results);
     slowest += (slowest.empty() ? "" : " | ") + l.slowest;
   }
-  std::printf("\nexamples: %s | %s | %s | %s\n", one[0].c_str(), two[0].c_str(), common_two[0].c_str(),
-              phrases[0].c_str());
+  std::printf("\nexamples: %s | %s | %s | %s | %s | %s | %s\n", one[0].c_str(), two[0].c_str(), common_two[0].c_str(),
+              phrases[0].c_str(), misspelt[0].c_str(), halfway[0].c_str(), two_halfway[0].c_str());
   std::printf("slowest:  %s\n", slowest.c_str());
   return 0;
 }

@@ -14,6 +14,7 @@ struct record::Fields<dto::SearchResultDTO> {
       record::Field{"PublishTime", &dto::SearchResultDTO::PublishTime},
       record::Field{"PublishDate", &dto::SearchResultDTO::PublishDate},
       record::Field{"Tags", &dto::SearchResultDTO::Tags},
+      record::Field{"TitleHTML", &dto::SearchResultDTO::TitleHTML},
       record::Field{"Snippet", &dto::SearchResultDTO::Snippet},
   };
 };

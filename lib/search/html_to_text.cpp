@@ -110,12 +110,29 @@ void AppendLineBreak(std::string& out) {
   if (!out.empty() && out.back() != '\n') out.push_back('\n');
 }
 
+bool IsHeading(std::string_view name) { return name.size() == 2 && name[0] == 'h' && name[1] >= '1' && name[1] <= '6'; }
+
+// A heading ends its sentence, so that a snippet running from the heading
+// into the paragraph after it reads as two: "Каналы. Небуферизованный…".
+// `from`: where the heading's text starts in `out`.
+void EndHeading(std::string& out, std::size_t from) {
+  const std::size_t last = out.find_last_not_of(" \t\n\r\f");
+  if (last == std::string::npos || last < from) return;
+  const std::string_view text(out.data(), last + 1);
+  if (text.ends_with("…") || std::string_view(".!?:;").find(text.back()) != std::string_view::npos) return;
+  const std::string after = out.substr(last + 1);  // white space only
+  out.resize(last + 1);
+  out += '.';
+  out += after;
+}
+
 }  // namespace
 
 std::string HtmlToText(std::string_view html) {
   std::string out;
   out.reserve(html.size());
   std::string name;
+  std::size_t heading_from = 0;
   for (std::size_t i = 0; i < html.size();) {
     if (html[i] == '&') {
       const std::size_t taken = DecodeReference(html, i, out);
@@ -158,7 +175,10 @@ std::string HtmlToText(std::string_view html) {
       AppendLineBreak(out);
       continue;
     }
+    const bool heading = IsHeading(name);
+    if (closing && heading) EndHeading(out, heading_from);
     if (std::ranges::find(kInlineElements, std::string_view(name)) == std::end(kInlineElements)) AppendLineBreak(out);
+    if (!closing && heading) heading_from = out.size();
   }
   return out;
 }

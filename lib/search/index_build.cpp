@@ -6,6 +6,7 @@
 // document order, so the index is the one a single thread builds.
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <exception>
 #include <limits>
@@ -54,15 +55,46 @@ errors::Result<void> CheckInput(const std::vector<Field>& fields, std::span<cons
 
 // Calls visit(document, field, word) for every word of the texts of the
 // documents [begin, end), until it returns false; returns whether it always
-// returned true.
+// returned true. Two words joined by a hyphen ("тайм-аут") are visited once
+// more as the one word they spell ("таймаут", `joined`), at the first one's
+// position, so that either spelling finds the other.
 template <class Visit>
 bool ForEachWord(std::span<const Document> documents, uint32_t begin, uint32_t end, Visit&& visit) {
-  detail::Word word;
+  detail::Word word, joined;
+  std::string before, spelt;  // the word before in the same text, folded; the two joined
   for (uint32_t d = begin; d < end; ++d) {
     for (std::size_t f = 0; f < documents[d].texts.size(); ++f) {
-      detail::WordReader reader(documents[d].texts[f]);
+      const std::string_view text = documents[d].texts[f];
+      detail::WordReader reader(text);
+      bool has_before = false;
+      std::size_t before_end = 0;
+      uint32_t before_position = 0;
+      detail::Script before_script = detail::Script::kOther;
       while (reader.Next(word)) {
         if (!visit(d, f, word)) return false;
+        if (word.too_long) {
+          has_before = false;
+          continue;
+        }
+        if (has_before && word.begin == before_end + 1 && text[before_end] == '-' &&
+            before.size() + word.folded.size() <= detail::kMaxWordLetters * 2) {
+          spelt = before;
+          spelt += word.folded;
+          joined = word;
+          joined.folded = spelt;
+          joined.position = before_position;
+          joined.script = before_script == word.script ? word.script : detail::Script::kOther;
+          if (before_script == detail::Script::kCyrillic || word.script == detail::Script::kCyrillic) {
+            joined.script = detail::Script::kCyrillic;
+          }
+          joined.joined = true;
+          if (!visit(d, f, joined)) return false;
+        }
+        before.assign(word.folded);
+        has_before = true;
+        before_end = word.end;
+        before_position = word.position;
+        before_script = word.script;
       }
     }
   }
@@ -119,6 +151,7 @@ bool Indexed(const detail::Word& word) { return !word.too_long && !detail::IsSto
 struct Vocabulary {
   detail::TextNumbers words;
   std::vector<detail::Script> scripts;
+  std::vector<uint32_t> counts;  // occurrences of each word
 };
 
 // The first pass: the vocabulary, and BM25's length norm of every text.
@@ -139,8 +172,15 @@ errors::Result<Vocabulary> ReadVocabulary(std::span<const Document> documents, c
         overlong[p] = d;
         return false;
       }
-      lengths[d * field_count + f] = word.position + 1;
-      if (Indexed(word) && part.words.Add(word.folded).second) part.scripts.push_back(word.script);
+      if (!word.joined) lengths[d * field_count + f] = word.position + 1;
+      if (Indexed(word)) {
+        auto [number, added] = part.words.Add(word.folded);
+        if (added) {
+          part.scripts.push_back(word.script);
+          part.counts.push_back(0);
+        }
+        ++part.counts[number];
+      }
       return true;
     });
     (void)counted;
@@ -154,7 +194,12 @@ errors::Result<Vocabulary> ReadVocabulary(std::span<const Document> documents, c
   Vocabulary vocabulary = std::move(parts[0]);
   for (std::size_t p = 1; p < part_count; ++p) {
     for (uint32_t w = 0; w < parts[p].words.size(); ++w) {
-      if (vocabulary.words.Add(parts[p].words.Text(w)).second) vocabulary.scripts.push_back(parts[p].scripts[w]);
+      auto [number, added] = vocabulary.words.Add(parts[p].words.Text(w));
+      if (added) {
+        vocabulary.scripts.push_back(parts[p].scripts[w]);
+        vocabulary.counts.push_back(0);
+      }
+      vocabulary.counts[number] += parts[p].counts[w];
     }
     parts[p] = {};
   }
@@ -237,6 +282,32 @@ std::vector<uint32_t> AssignTerms(const Vocabulary& vocabulary, detail::IndexDat
   }
   std::vector<uint32_t> word_terms(word_count);
   for (uint32_t w = 0; w < word_count; ++w) word_terms[w] = node_terms[word_nodes[w]];
+  // Each term's most frequent words, the first of equals first.
+  constexpr uint32_t kNone = std::numeric_limits<uint32_t>::max();
+  std::vector<std::array<uint32_t, detail::kSurfaceForms>> surfaces(term_count);
+  for (auto& forms : surfaces) forms.fill(kNone);
+  for (uint32_t w = 0; w < word_count; ++w) {
+    auto& forms = surfaces[word_terms[w]];
+    uint32_t at = w;
+    for (uint32_t& form : forms) {
+      if (form == kNone) {
+        form = at;
+        break;
+      }
+      if (vocabulary.counts[at] > vocabulary.counts[form]) std::swap(form, at);
+    }
+  }
+  index.surface_starts.reserve(term_count + 1);
+  for (uint32_t term = 0; term < term_count; ++term) {
+    index.surface_starts.push_back(static_cast<uint32_t>(index.surface_chars.size()));
+    for (uint32_t form : surfaces[term]) {
+      if (form == kNone) break;
+      if (index.surface_starts.back() != index.surface_chars.size()) index.surface_chars += ' ';
+      index.surface_chars += vocabulary.words.Text(form);
+    }
+  }
+  index.surface_starts.push_back(static_cast<uint32_t>(index.surface_chars.size()));
+  index.surface_chars.shrink_to_fit();
   index.dictionary = detail::Dictionary(stems.TakeStems(), std::move(node_terms));
   return word_terms;
 }
@@ -340,6 +411,7 @@ std::size_t Index::MemoryBytes() const {
   bytes += d.averages.capacity() * sizeof(double);
   bytes += d.ids.capacity() * sizeof(int64_t) + d.length_norms.capacity() * sizeof(float) + d.dictionary.MemoryBytes() +
            d.document_counts.capacity() * sizeof(uint32_t) + d.prefixes.capacity() * sizeof(detail::TermPrefix) +
+           d.surface_chars.capacity() + d.surface_starts.capacity() * sizeof(uint32_t) +
            (d.document_starts.capacity() + d.position_starts.capacity()) * sizeof(uint64_t) +
            d.document_bytes.capacity() + d.position_bytes.capacity();
   return bytes;

@@ -39,6 +39,28 @@ struct Document {
 struct Hit {
   int64_t id = 0;
   double score = 0;
+  // 0 when every word matched as typed; otherwise, per word, 1 for a word
+  // found as the start of a longer one and 2 for a corrected word, summed.
+  uint32_t inexact = 0;
+};
+
+// The order of results: fewer inexact words first, then the higher score,
+// then the smaller id.
+inline bool RanksBefore(const Hit& a, const Hit& b) {
+  if (a.inexact != b.inexact) return a.inexact < b.inexact;
+  if (a.score != b.score) return a.score > b.score;
+  return a.id < b.id;
+}
+
+// How the words of a query match the index's terms.
+enum class Matching {
+  // A word finds the words of its stem (and spellings of them: "ё" and "е",
+  // "хэш" and "хеш", "тайм-аут", "таймаут" and "тайм аут").
+  kExact,
+  // Also: a word of 5 letters or more the index lacks finds the terms one
+  // edit away (two from 9 letters on); the query's last word of 3 letters or
+  // more finds the terms it starts. Both rank below exact matches.
+  kForgiving,
 };
 
 enum class QueryStatus {
@@ -54,6 +76,10 @@ struct Page {
   std::vector<Hit> hits;  // the asked part of the ranking
   // The query's words as the index knows them, for Snippet.
   std::vector<uint32_t> marks;
+  // With kForgiving, when a word was corrected: the query with each
+  // corrected word replaced by the one it was read as ("горутны каналы" →
+  // "горутины каналы"); empty otherwise.
+  std::string corrected;
 };
 
 class Index;
@@ -66,6 +92,7 @@ struct Scope {
   std::span<const int64_t> hidden;  // ids of this index's documents, ascending, each once
   const Index* beside = nullptr;
   std::size_t beside_hidden = 0;  // how many documents the other one's search leaves out
+  Matching matching = Matching::kExact;
 };
 
 // Immutable once built; any number of threads may search it at once. Copies
@@ -83,7 +110,7 @@ class Index {
                                      unsigned threads = 1, const Index* averages_from = nullptr);
 
   // Documents holding every word and phrase of the query and none of its
-  // excluded ones, best first (score, then id); `total` counts them all,
+  // excluded ones, best first (RanksBefore); `total` counts them all,
   // `hits` holds at most `limit` of them from `offset` on.
   Page Search(std::string_view query, std::size_t offset = 0, std::size_t limit = 10) const;
   // The same within `scope`: hidden documents are as if absent.
@@ -95,6 +122,14 @@ class Index {
   // the same stem as a query word is marked. Without a match, the start of
   // the text. `text` is the document's plain text as given to Build.
   std::string Snippet(const Page& page, std::string_view text, std::size_t max_chars = 200) const;
+  // The same snippet with how many distinct query terms it marks, so that a
+  // caller holding several texts of a document can show the one that marks
+  // most.
+  struct MarkedSnippet {
+    std::string html;
+    int terms = 0;
+  };
+  MarkedSnippet SnippetWithTerms(const Page& page, std::string_view text, std::size_t max_chars = 200) const;
 
   std::size_t DocumentCount() const;
   std::size_t TermCount() const;

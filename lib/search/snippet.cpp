@@ -230,6 +230,10 @@ void AppendPrefix(std::string& out, std::string_view text, std::size_t max_chars
 }  // namespace
 
 std::string Index::Snippet(const Page& page, std::string_view text, std::size_t max_chars) const {
+  return SnippetWithTerms(page, text, max_chars).html;
+}
+
+Index::MarkedSnippet Index::SnippetWithTerms(const Page& page, std::string_view text, std::size_t max_chars) const {
   max_chars = std::max<std::size_t>(max_chars, 1);
   const std::vector<TextWord> words = ReadWords(*data_, page.marks, text, max_chars);
   std::string out, scratch;
@@ -238,9 +242,13 @@ std::string Index::Snippet(const Page& page, std::string_view text, std::size_t 
   auto last = std::ranges::find_if(first, words.end(), [&](const TextWord& w) { return w.char_end > end; });
   if (first == last) {
     AppendPrefix(out, text, max_chars, scratch);
-    return out;
+    return {std::move(out), 0};
   }
   --last;
+  uint64_t terms = 0;
+  for (auto w = first; w <= last; ++w) {
+    if (w->mark != kNoMark) terms |= uint64_t{1} << w->mark;
+  }
 
   const std::size_t gap_before = first == words.begin() ? 0 : std::prev(first)->end;
   Cling lead = ClingingEnd(text.substr(gap_before, first->begin - gap_before));
@@ -262,7 +270,7 @@ std::string Index::Snippet(const Page& page, std::string_view text, std::size_t 
   }
   AppendClean(out, text.substr(last->end, to - last->end), scratch);
   if (HasNonSpace(text.substr(to))) out += kEllipsis;
-  return out;
+  return {std::move(out), std::popcount(terms)};
 }
 
 }  // namespace search

@@ -48,6 +48,13 @@ std::string QuarkArticles() {
   return sql;
 }
 
+// An article whose words stand in one field each: the title, the list text
+// and the text, which opens with a heading.
+constexpr const char* kBarometerArticle =
+    "INSERT INTO article (id, url, publish_time, title, preview_text, text, is_active) VALUES "
+    "(60, 'barometer', '2018-06-01 00:00:00', 'Барометр-анероид', 'Стрелка анероида ползёт к буре.', "
+    "'<h2>Шкала</h2><p>Деления барометра нанесены краской.</p>', 1)";
+
 const xmlNode* Root(const apptest::Document& doc) { return doc ? xmlDocGetRootElement(doc.get()) : nullptr; }
 
 // One result as the page shows it.
@@ -57,6 +64,8 @@ struct Result {
   std::string date;
   std::vector<std::string> tags;
   std::vector<std::string> marked;  // the words in <mark>
+  std::string snippet;
+  std::vector<std::string> title_marked;
 };
 
 std::vector<Result> Results(const apptest::Document& doc) {
@@ -67,6 +76,7 @@ std::vector<Result> Results(const apptest::Document& doc) {
       for (const xmlNode* a : Elements(heading, "a")) {
         result.href = Attribute(a, "href");
         result.title = Text(a);
+        for (const xmlNode* mark : Elements(a, "mark")) result.title_marked.push_back(Text(mark));
       }
     }
     for (const xmlNode* time : Elements(item, "time")) result.date = Text(time);
@@ -74,6 +84,7 @@ std::vector<Result> Results(const apptest::Document& doc) {
       for (const xmlNode* a : Elements(list, "a")) result.tags.push_back(Attribute(a, "href"));
     }
     for (const xmlNode* snippet : WithClass(item, "p", "search-result__snippet")) {
+      result.snippet = Text(snippet);
       for (const xmlNode* mark : Elements(snippet, "mark")) result.marked.push_back(Text(mark));
     }
     results.push_back(std::move(result));
@@ -105,6 +116,7 @@ class SearchPageTest : public apptest::AdminBlogTest {
     ASSERT_NO_FATAL_FAILURE(apptest::AdminBlogTest::SetUp());
     ASSERT_TRUE(database_->Exec(DemoContent()).has_value());
     ASSERT_TRUE(database_->Exec(QuarkArticles()).has_value());
+    ASSERT_TRUE(database_->Exec(kBarometerArticle).has_value());
     StartApp();
   }
 
@@ -188,6 +200,32 @@ TEST_F(SearchPageTest, AResultShowsItsTitleDateTagsAndMarkedWords) {
   EXPECT_EQ(tagged.front().href, "/article/binary-search");
   EXPECT_EQ(std::set<std::string>(tagged.front().tags.begin(), tagged.front().tags.end()),
             (std::set<std::string>{"/tag/algorithms", "/tag/go"}));
+}
+
+TEST_F(SearchPageTest, TheSnippetComesFromTheFieldThatMatched) {
+  struct Case {
+    const char* name;
+    const char* query;
+    std::vector<std::string> title_marked, marked;
+    std::string snippet;
+  };
+  const std::vector<Case> cases = {
+      {"the list text", "ползёт", {}, {"ползёт"}, "Стрелка анероида ползёт к буре."},
+      {"the title and the list text", "анероид", {"анероид"}, {"анероида"}, "Стрелка анероида ползёт к буре."},
+      {"the text, its heading apart", "шкала деления", {}, {"Шкала", "Деления"},
+       "Шкала. Деления барометра нанесены краской."},
+      {"the title and the text", "барометр", {"Барометр"}, {"барометра"}, "Шкала. Деления барометра нанесены краской."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<Result> results = Results(Parsed(Address(c.query)));
+    ASSERT_EQ(results.size(), 1u);
+    EXPECT_EQ(results.front().href, "/article/barometer");
+    EXPECT_EQ(results.front().title, "Барометр-анероид");
+    EXPECT_EQ(results.front().title_marked, c.title_marked);
+    EXPECT_EQ(results.front().marked, c.marked);
+    EXPECT_EQ(results.front().snippet, c.snippet);
+  }
 }
 
 TEST_F(SearchPageTest, ResultsComeTenAPageWithLinksToTheOthers) {
@@ -283,10 +321,13 @@ TEST_F(SearchPageTest, QueriesItCannotTakeGetAMessageOnAPlainPage) {
     apptest::Document doc = Parsed("/search" + c.query_string);
     EXPECT_EQ(Message(doc), c.message);
     EXPECT_TRUE(Results(doc).empty());
-    // The form is always there, under its label.
-    auto input = WithClass(Root(doc), "input", "search-form__input");
-    ASSERT_EQ(input.size(), 1u);
-    EXPECT_EQ(Attribute(input.front(), "name"), "q");
+    // One search field, the header's, under its label.
+    std::vector<const xmlNode*> fields;
+    for (const xmlNode* input : Elements(Root(doc), "input")) {
+      if (Attribute(input, "name") == "q") fields.push_back(input);
+    }
+    ASSERT_EQ(fields.size(), 1u);
+    EXPECT_EQ(Attribute(fields.front(), "id"), "site-search-query");
   }
   // 200 characters are still a query.
   EXPECT_EQ(Message(Parsed("/search?q=" + FormEscape(Repeated("ж", 200)))),
@@ -314,6 +355,18 @@ TEST_F(SearchPageTest, EveryPageHasTheSearchFieldAndStaysUnderItsBudget) {
       if (Attribute(link, "rel") == "stylesheet") loads.insert(Attribute(link, "href"));
     }
     for (const xmlNode* img : Elements(Root(doc), "img")) loads.insert(Attribute(img, "src"));
+    // The field's suggestions: one small script of the blog's own, run after
+    // the page is read (the rest of it loads once the field is focused).
+    std::vector<const xmlNode*> scripts;
+    for (const xmlNode* script : Elements(Root(doc), "script")) {
+      if (xmlHasProp(script, reinterpret_cast<const xmlChar*>("src"))) scripts.push_back(script);
+    }
+    std::string sources;
+    for (const xmlNode* script : scripts) sources += Attribute(script, "src") + " ";
+    ASSERT_EQ(scripts.size(), 1u) << sources;
+    EXPECT_TRUE(Attribute(scripts.front(), "src").starts_with("/js/search-suggest.js?v=")) << Attribute(scripts.front(), "src");
+    EXPECT_TRUE(xmlHasProp(scripts.front(), reinterpret_cast<const xmlChar*>("defer")));
+    loads.insert(Attribute(scripts.front(), "src"));
     std::size_t total = page.body.size();
     std::string weights = "page " + std::to_string(page.body.size());
     for (const std::string& address : loads) {

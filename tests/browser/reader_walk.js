@@ -3,7 +3,8 @@
 // page nothing sticks out or overlaps, links are told apart by their names and
 // axe finds nothing serious; each page also keeps the measures that make it
 // pleasant to read. Every page is saved as a full-page screenshot in OUT_DIR.
-// Then the article's contents and heading anchors are walked by keyboard.
+// Then the header's suggestions and the article's contents and heading
+// anchors are walked by keyboard.
 "use strict";
 const path = require("path");
 const fs = require("fs");
@@ -17,6 +18,10 @@ for (const viewport of [{ width: 375, height: 812 }, { width: 1280, height: 800 
   for (const scheme of ["light", "dark"]) modes.push({ viewport, scheme });
 }
 const isPhone = (mode) => mode.viewport.width < 600;
+// What a reader types into the header's field, and the article picked from
+// its suggestions.
+const suggestQuery = "функц";
+const suggestTarget = "/article/go-concurrency";
 
 // Runs in the page: the layout faults anyone would see at this width.
 function layoutFaults() {
@@ -372,6 +377,101 @@ runWalk(async () => {
       console.log(`${where}: ${entries.length} entries in the contents, followed ${entries[1]} and ${entries[2]}`);
     }
     await page.close();
+  }
+
+  // Suggestions by keyboard: typed into the header's field, the list opens
+  // as a combobox's; arrows move the active option while the focus stays in
+  // the field, Escape closes the list, Enter on an option opens its article.
+  // axe looks at the page with the list open, in both schemes.
+  for (const viewport of [{ width: 375, height: 812 }, { width: 1280, height: 800 }]) {
+    for (const scheme of ["light", "dark"]) {
+      const where = `suggestions at ${viewport.width} px, ${scheme}`;
+      const context = await browser.newContext({ viewport, colorScheme: scheme });
+      const page = await context.newPage();
+      await page.goto(base + "/");
+      await page.click("#site-search-query");
+      await page.keyboard.type(suggestQuery, { delay: 40 });
+      const shown = await page.waitForSelector("#site-search-list [role=option]", { state: "visible", timeout: 5000 })
+        .then(() => true, () => false);
+      if (!problems.check(shown, `${where}: no suggestion for "${suggestQuery}"`)) {
+        await context.close();
+        continue;
+      }
+      const combobox = () => page.evaluate(() => {
+        const input = document.getElementById("site-search-query");
+        const list = document.getElementById(input.getAttribute("aria-controls"));
+        const active = input.getAttribute("aria-activedescendant");
+        const option = active ? document.getElementById(active) : null;
+        const r = list ? list.getBoundingClientRect() : null;
+        return {
+          role: input.getAttribute("role"),
+          expanded: input.getAttribute("aria-expanded"),
+          listRole: list && list.getAttribute("role"),
+          listShown: !!list && !list.hidden && r.height > 0,
+          inWindow: !!r && r.left >= 0 && r.right <= document.documentElement.clientWidth,
+          options: list ? [...list.querySelectorAll("[role=option]")].map((o) => o.dataset.url) : [],
+          active: option && option.getAttribute("role") === "option" && option.getAttribute("aria-selected") === "true"
+            ? option.dataset.url : null,
+          focused: document.activeElement === input,
+          value: input.value,
+        };
+      });
+      let state = await combobox();
+      problems.check(state.role === "combobox" && state.expanded === "true" && state.listRole === "listbox",
+                     `${where}: the field is no open combobox (${JSON.stringify(state)})`);
+      problems.check(state.listShown && state.inWindow, `${where}: the list is not shown whole in the window`);
+      problems.check(state.options.length >= 1 && state.options.length <= 6, `${where}: ${state.options.length} options`);
+      problems.check(state.options.includes(suggestTarget), `${where}: ${suggestTarget} is not offered (${state.options})`);
+
+      // Down to the article meant, then once round the list and back to it.
+      let presses = 0;
+      do {
+        await page.keyboard.press("ArrowDown");
+        state = await combobox();
+      } while (state.active !== suggestTarget && ++presses < 8);
+      problems.check(state.active === suggestTarget && state.focused,
+                     `${where}: ArrowDown never makes ${suggestTarget} the active option with the focus in the field`);
+      if (state.options.length > 1) {
+        await page.keyboard.press("ArrowUp");
+        const up = await combobox();
+        problems.check(up.active && up.active !== suggestTarget, `${where}: ArrowUp does not move the active option`);
+        await page.keyboard.press("ArrowDown");
+        state = await combobox();
+        problems.check(state.active === suggestTarget, `${where}: ArrowDown after ArrowUp is not back on it`);
+      }
+      await page.screenshot({ path: path.join(out, `suggestions-${viewport.width}-${scheme}.png`) });
+      const findings = await axeFindings(page);
+      for (const finding of findings) problems.add(`${where}: axe: ${finding}`);
+
+      await page.keyboard.press("Escape");
+      const closed = await combobox();
+      problems.check(closed.expanded === "false" && !closed.listShown && closed.active === null &&
+                     closed.value === suggestQuery, `${where}: Escape leaves ${JSON.stringify(closed)}`);
+      await page.keyboard.press("ArrowDown");
+      presses = 0;
+      while ((await combobox()).active !== suggestTarget && presses++ < 8) await page.keyboard.press("ArrowDown");
+      await Promise.all([page.waitForNavigation({ timeout: 5000 }), page.keyboard.press("Enter")]).catch(() => {});
+      const landed = new URL(page.url()).pathname;
+      problems.check(landed === suggestTarget, `${where}: Enter on the suggestion leads to ${landed}`);
+      console.log(`${where}: ${state.options.length} option(s) for "${suggestQuery}", ${findings.length} serious or ` +
+                  `critical axe finding(s) with the list open, Enter led to ${landed}`);
+      await context.close();
+    }
+  }
+
+  // Without scripts the field is the plain form it always was.
+  {
+    const context = await browser.newContext({ viewport: { width: 375, height: 812 }, javaScriptEnabled: false });
+    const page = await context.newPage();
+    await page.goto(base + "/");
+    await page.fill("#site-search-query", suggestQuery);
+    await Promise.all([page.waitForNavigation(), page.press("#site-search-query", "Enter")]);
+    const landed = new URL(page.url());
+    problems.check(landed.pathname === "/search" && landed.searchParams.get("q") === suggestQuery,
+                   `the field without scripts went to ${page.url()}`);
+    problems.check((await page.getAttribute("#site-search-query", "role")) === null,
+                   "the field without scripts claims to be a combobox");
+    await context.close();
   }
 
   // A desktop window too short for the sidebar (a laptop with its browser bars).

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "lib/search/html_to_text.h"
+#include "lib/search/keyboard_layout.h"
 #include "lib/search/search.h"
 
 namespace {
@@ -97,6 +98,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       CheckSnippet(index->Snippet(page, texts[page.hits[i].id]));
       CheckSnippet(index->Snippet(page, texts[page.hits[i].id], 20));
     }
+  }
+  // Forgiving, and in the other layout: the same rules, ordered by RanksBefore.
+  std::vector<std::string> queries = {std::string(query)};
+  if (auto other = search::OtherLayout(query)) queries.push_back(*other);
+  for (const std::string& forgiving : queries) {
+    search::Page page = index->Search(forgiving, 0, 3,
+                                      {.hidden = {}, .beside = nullptr, .beside_hidden = 0,
+                                       .matching = search::Matching::kForgiving});
+    if (page.hits.size() > 3 || page.total > documents.size()) Fail("a forgiving page larger than its total");
+    for (size_t i = 1; i < page.hits.size(); ++i) {
+      if (!search::RanksBefore(page.hits[i - 1], page.hits[i])) Fail("forgiving results out of order");
+    }
+    for (const search::Hit& hit : page.hits) CheckSnippet(index->Snippet(page, texts[hit.id]));
   }
   return 0;
 }

@@ -4,9 +4,11 @@
 #include <exception>
 #include <functional>
 #include <optional>
+#include <vector>
 #include <utility>
 
 #include "internal/services/article_search/corpus.h"
+#include "internal/services/article_search/forgiving_find.h"
 #include "internal/services/article_search/index_keeper.h"
 #include "internal/services/cache/cache.h"
 
@@ -46,15 +48,35 @@ class articleSearch final : public interfaces::ISearch {
         keeper_(KeeperSource(documents, [this] { return Generation(); }), kSearchThreads) {}
 
   errors::Result<interfaces::SearchOutcome> Find(const context::Context& ctx, std::string_view query,
-                                                 std::size_t page) const override {
+                                                 std::size_t page, search::Matching matching) const override {
+    return OnIndex(ctx, [&](const Corpus& corpus) { return FindForgiving(corpus, query, page, matching); });
+  }
+
+  errors::Result<std::vector<dto::SuggestionDTO>> Suggest(const context::Context& ctx,
+                                                          std::string_view query) const override {
+    return OnIndex(ctx, [&](const Corpus& corpus) { return corpus.Suggest(query, interfaces::kSearchSuggestions); });
+  }
+
+  std::size_t IndexedDocuments() const override { return keeper_.HeldDocuments(); }
+
+  interfaces::ICache& ResultPages() const override { return *result_pages_; }
+
+  uint64_t Generation() const override { return cache_.Get(kGenerationProbe).generation; }
+
+ private:
+  // What `use` makes of the index as new as the articles are now, on a
+  // search thread; `ctx` waits for it without holding a thread.
+  template <class Use>
+  auto OnIndex(const context::Context& ctx, Use use) const -> errors::Result<decltype(use(std::declval<const Corpus&>()))> {
+    using Made = decltype(use(std::declval<const Corpus&>()));
     const uint64_t generation = Generation();
-    std::optional<errors::Result<interfaces::SearchOutcome>> outcome;
+    std::optional<errors::Result<Made>> outcome;
     std::exception_ptr failure;
     ctx.Await([&](context::Wake wake) {
       keeper_.Submit(generation, [&, wake](const IndexKeeper::CorpusResult& corpus) {
         try {
           if (corpus) {
-            outcome.emplace((*corpus)->Find(query, page));
+            outcome.emplace(use(**corpus));
           } else {
             outcome.emplace(errors::Fail(corpus.error()));
           }
@@ -68,13 +90,6 @@ class articleSearch final : public interfaces::ISearch {
     return std::move(*outcome);
   }
 
-  std::size_t IndexedDocuments() const override { return keeper_.HeldDocuments(); }
-
-  interfaces::ICache& ResultPages() const override { return *result_pages_; }
-
-  uint64_t Generation() const override { return cache_.Get(kGenerationProbe).generation; }
-
- private:
   const interfaces::ICache& cache_;
   std::unique_ptr<interfaces::ICache> result_pages_;
   mutable IndexKeeper keeper_;  // last: its threads end before what they use

@@ -5,6 +5,7 @@
 #include <iterator>
 
 #include "internal/helpers/datetime/datetime.h"
+#include "internal/services/article_search/shown_match.h"
 #include "lib/search/html_to_text.h"
 
 namespace article_search {
@@ -67,6 +68,7 @@ errors::Result<std::shared_ptr<const Corpus::Entry>> Corpus::MakeEntry(const mod
                                                        .PublishTime = helpers::FormatDateStr(*time),
                                                        .PublishDate = helpers::FormatDateForm(*time),
                                                        .Tags = {},
+                                                       .TitleHTML = {},
                                                        .Snippet = {}},
                                              .text = search::HtmlToText(document.Text),
                                              .preview = document.PreviewText.String,
@@ -209,7 +211,7 @@ errors::Result<std::shared_ptr<const Corpus>> Corpus::Update(const std::vector<m
   return std::shared_ptr<const Corpus>(std::move(corpus));
 }
 
-interfaces::SearchOutcome Corpus::Find(std::string_view query, std::size_t page) const {
+interfaces::SearchOutcome Corpus::Find(std::string_view query, std::size_t page, search::Matching matching) const {
   constexpr std::size_t kPerPage = interfaces::kSearchResultsPerPage;
   const std::size_t offset = page > 1 ? (page - 1) * kPerPage : 0;
   struct Shown {
@@ -220,29 +222,34 @@ interfaces::SearchOutcome Corpus::Find(std::string_view query, std::size_t page)
   std::vector<Shown> shown;
   search::Page found_all, found_changed;
   if (!changed_) {
-    found_all = all_.Search(query, offset, kPerPage, {.hidden = hidden_, .beside = nullptr, .beside_hidden = 0});
+    found_all = all_.Search(query, offset, kPerPage,
+                            {.hidden = hidden_, .beside = nullptr, .beside_hidden = 0, .matching = matching});
     for (const search::Hit& hit : found_all.hits) shown.push_back({hit, &all_, &found_all});
   } else {
     // Both rankings up to the page asked, merged.
     const std::size_t end = offset + kPerPage;
-    found_all = all_.Search(query, 0, end, {.hidden = hidden_, .beside = &*changed_, .beside_hidden = 0});
-    found_changed = changed_->Search(query, 0, end, {.hidden = {}, .beside = &all_, .beside_hidden = hidden_.size()});
+    found_all =
+        all_.Search(query, 0, end, {.hidden = hidden_, .beside = &*changed_, .beside_hidden = 0, .matching = matching});
+    found_changed = changed_->Search(
+        query, 0, end, {.hidden = {}, .beside = &all_, .beside_hidden = hidden_.size(), .matching = matching});
     for (const search::Hit& hit : found_all.hits) shown.push_back({hit, &all_, &found_all});
     for (const search::Hit& hit : found_changed.hits) shown.push_back({hit, &*changed_, &found_changed});
-    std::ranges::sort(shown, [](const Shown& a, const Shown& b) {
-      if (a.hit.score != b.hit.score) return a.hit.score > b.hit.score;
-      return a.hit.id < b.hit.id;
-    });
+    std::ranges::sort(shown, [](const Shown& a, const Shown& b) { return search::RanksBefore(a.hit, b.hit); });
     shown.erase(shown.begin(), shown.begin() + static_cast<std::ptrdiff_t>(std::min(offset, shown.size())));
     if (shown.size() > kPerPage) shown.resize(kPerPage);
   }
-  interfaces::SearchOutcome outcome{
-      .status = found_all.status, .total = found_all.total + found_changed.total, .results = {}};
+  interfaces::SearchOutcome outcome{.status = found_all.status,
+                                    .total = found_all.total + found_changed.total,
+                                    .results = {},
+                                    .shown_query = found_all.corrected,
+                                    .other_layout = false};
   outcome.results.reserve(shown.size());
   for (const Shown& one : shown) {
     const Entry& entry = *entries_.at(one.hit.id);
     dto::SearchResultDTO& result = outcome.results.emplace_back(entry.shown);
-    result.Snippet = one.index->Snippet(*one.page, entry.text);
+    ShownMatch match = ShowMatch(*one.index, *one.page, entry.shown.Title, entry.preview, entry.text);
+    result.TitleHTML = std::move(match.title);
+    result.Snippet = std::move(match.snippet);
   }
   return outcome;
 }

@@ -52,7 +52,12 @@ class Corpus {
   errors::Result<std::shared_ptr<const Corpus>> Rebuild(const std::vector<models::SearchDocument>& read,
                                                         const Changes& changes) const;
 
-  interfaces::SearchOutcome Find(std::string_view query, std::size_t page) const;
+  // The results of `query` (with kForgiving, a misspelt word's corrected
+  // form in shown_query); see FindForgiving for the keyboard layout.
+  interfaces::SearchOutcome Find(std::string_view query, std::size_t page,
+                                 search::Matching matching = search::Matching::kForgiving) const;
+  // The titles and addresses of the first `limit` articles `query` finds.
+  std::vector<dto::SuggestionDTO> Suggest(std::string_view query, std::size_t limit) const;
   std::size_t Documents() const { return entries_.size(); }
 
   // Bytes the indexes hold.
@@ -76,6 +81,8 @@ class Corpus {
   // A corpus with one index of `entries`, indexed in the order of `ids`.
   static errors::Result<std::shared_ptr<const Corpus>> BuildFrom(Entries entries, std::vector<int64_t> ids);
   static search::Document Indexed(int64_t id, const Entry& entry);
+  // The first `limit` articles a forgiving search of `query` ranks, of both indexes.
+  std::vector<search::Hit> Ranked(std::string_view query, std::size_t limit) const;
 
   search::Index all_;  // of the articles as Build found them
   std::shared_ptr<const std::vector<int64_t>> all_ids_;  // ascending

@@ -14,6 +14,7 @@
 #include "internal/services/handler/main_page/main_page.h"
 #include "internal/services/handler/public_pages.h"
 #include "internal/services/handler/search/search.h"
+#include "internal/services/handler/search/suggest.h"
 #include "internal/services/handler/sitemap/sitemap.h"
 #include "internal/services/handler/tag/tag.h"
 #include "internal/services/handler/xml_documents.h"
@@ -101,6 +102,7 @@ void ApplyRoutes(const interfaces::IApp& app) {
   server.Get("/tag/:tag", handler::TagHandler(pages, cache));
   server.Get("/article/:article", handler::ArticleHandler(pages, cache));
   server.Get("/search", handler::SearchHandler(app.GetSearchService(), app.GetClock(), env.GetSiteURL()));
+  server.Get("/search/suggest", handler::SuggestHandler(app.GetSearchService()));
   std::shared_ptr<const handler::XmlDocuments> documents = handler::XmlDocuments::Load();
   server.Get("/feed.xml", handler::FeedHandler(pages, cache, documents));
   server.Get("/tag/:tag/feed.xml", handler::TagFeedHandler(pages, cache, documents));

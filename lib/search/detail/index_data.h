@@ -1,6 +1,8 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
+#include <string_view>
 #include <vector>
 
 #include "lib/search/detail/dictionary.h"
@@ -12,6 +14,8 @@ namespace search::detail {
 // BM25's constants.
 inline constexpr double kK1 = 1.2;
 inline constexpr double kB = 0.75;
+
+inline constexpr std::size_t kSurfaceForms = 6;
 
 struct TermPrefix {
   uint32_t stem;    // in the dictionary
@@ -36,12 +40,21 @@ struct IndexData {
   // may end otherwise than their words ("happy", "happi"), so only their
   // first letter.
   std::vector<TermPrefix> prefixes;
+  // Per term, the kSurfaceForms forms of its words the texts hold most
+  // often, most frequent first, joined by spaces: how a corrected query
+  // shows the term. At [surface_starts[term], surface_starts[term + 1]).
+  std::string surface_chars;
+  std::vector<uint32_t> surface_starts;
   std::vector<uint64_t> document_starts;  // per term, then the end
   std::vector<uint64_t> position_starts;  // per term, then the end
   std::vector<uint8_t> document_bytes, position_bytes;
 
   std::string_view Prefix(uint32_t term) const {
     return dictionary.Stem(prefixes[term].stem).substr(0, prefixes[term].length);
+  }
+
+  std::string_view Surface(uint32_t term) const {
+    return std::string_view(surface_chars).substr(surface_starts[term], surface_starts[term + 1] - surface_starts[term]);
   }
 
   PostingCursor Cursor(uint32_t term) const {

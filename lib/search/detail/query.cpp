@@ -9,6 +9,12 @@
 namespace search::detail {
 namespace {
 
+std::size_t LettersOf(std::string_view folded) {
+  std::size_t letters = 0;
+  for (char c : folded) letters += (static_cast<unsigned char>(c) & 0xC0) != 0x80 ? 1 : 0;
+  return letters;
+}
+
 bool IsQuote(char32_t c) {
   return c == U'"' || c == U'«' || c == U'»' || c == U'“' || c == U'”' || c == U'„';
 }
@@ -52,15 +58,16 @@ class QueryReader {
       at_ += Peek().length;
       begin = at_;
       while (at_ < text_.size() && !IsQuote(Peek().value)) at_ += Peek().length;
-      AddClause(text_.substr(begin, at_ - begin), negated);
+      AddClause(begin, at_ - begin, negated);
       if (at_ < text_.size()) at_ += Peek().length;
     } else {
       while (at_ < text_.size() && !IsSpace(Peek().value) && !IsQuote(Peek().value)) at_ += Peek().length;
-      AddClause(text_.substr(begin, at_ - begin), negated);
+      AddClause(begin, at_ - begin, negated);
     }
   }
 
-  void AddClause(std::string_view piece, bool negated) {
+  void AddClause(std::size_t from, std::size_t size, bool negated) {
+    const std::string_view piece = text_.substr(from, size);
     Clause clause;
     clause.excluded = negated;
     bool stop_words = false;
@@ -75,7 +82,13 @@ class QueryReader {
       if (clause.words.empty()) first = word.position;
       // A word too long to be indexed keeps an empty key, which finds nothing.
       TermKey key = word.too_long ? TermKey{} : KeyOf(word.folded, word.script, stemmer_);
-      clause.words.push_back({std::move(key), word.position - first});
+      clause.words.push_back({.key = std::move(key),
+                              .offset = word.position - first,
+                              .folded = std::string(word.folded),
+                              .script = word.script,
+                              .letters = LettersOf(word.folded),
+                              .begin = from + word.begin,
+                              .end = from + word.end});
       ++words_;
     }
     if (!clause.words.empty()) {

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -16,6 +17,10 @@ inline constexpr std::size_t kMaxQueryWords = 32;
 struct QueryWord {
   TermKey key;
   uint32_t offset = 0;  // position after the clause's first word
+  std::string folded;
+  Script script = Script::kOther;
+  std::size_t letters = 0;           // code points of the folded word
+  std::size_t begin = 0, end = 0;    // bytes of the query text
 };
 
 // A word or a phrase; the words of a phrase follow one another at their

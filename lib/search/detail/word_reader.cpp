@@ -5,6 +5,7 @@
 #include <unicode/uchar.h>
 
 #include "lib/search/detail/code_points.h"
+#include "lib/search/detail/spellings.h"
 
 namespace search::detail {
 namespace {
@@ -176,6 +177,7 @@ bool WordReader::Next(Word& word) {
   word.end = at_;
   word.char_end = chars_;
   word.position = position_++;
+  JoinSpellings(folded_, folded_size_);
   word.folded = std::string_view(folded_, folded_size_);
   word.script = cyrillic ? Script::kCyrillic : latin ? Script::kLatin : Script::kOther;
   word.too_long = letters > kMaxWordLetters;

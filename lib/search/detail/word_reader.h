@@ -19,12 +19,14 @@ struct Word {
   std::string_view folded;                   // valid until the next Next()
   Script script = Script::kOther;            // Cyrillic if any letter is, else Latin if any is
   bool too_long = false;
+  bool joined = false;  // made by the index of two hyphenated words, never by the reader
 };
 
 // Splits UTF-8 text into words: runs of letters and digits (any script), with
 // combining marks and soft hyphens inside a word kept in it. The folded form
 // is case-folded, reads "ё" as "е", turns "и" with a combining breve into
-// "й" and drops the other marks (stress accents). Everything else, invalid
+// "й" and drops the other marks (stress accents), and the loan words spelt
+// with "э" or "е" read with "е" (see spellings.h). Everything else, invalid
 // UTF-8 included, separates words.
 class WordReader {
  public:

@@ -11,7 +11,11 @@ TEST(SearchHtmlToText, KeepsTheTextOfAnArticle) {
       {"<p>Привет, <b>мир</b>!</p><p>Ещё</p>", "Привет, мир!\nЕщё\n"},
       {"<b>Go</b>lang и <a href=\"/x\">ссылка</a><i>курсив</i>", "Golang и ссылкакурсив"},
       {"Go<br>Rust<BR/>C", "Go\nRust\nC"},
-      {"<h2 id=\"a\">Заголовок</h2>текст", "Заголовок\nтекст"},
+      // A heading ends its sentence unless it ends with its own mark.
+      {"<h2 id=\"a\">Заголовок</h2>текст", "Заголовок.\nтекст"},
+      {"<h3>Про <code>select</code> </h3>\n<p>Текст</p>", "Про select. \n\nТекст\n"},
+      {"<h1>Зачем?</h1><h2>Итак:</h2><h4>Далее…</h4><h6>Конец.</h6>", "Зачем?\nИтак:\nДалее…\nКонец.\n"},
+      {"<p>Абзац</p><h2> </h2><h7>a</h7>b", "Абзац\n \na\nb"},
       // References.
       {"&lt;tag&gt; &amp; &quot;q&quot; &#39;s&#39; &apos;", "<tag> & \"q\" 's' '"},
       {"a&nbsp;b &mdash; &laquo;ё&raquo; &hellip;", "a\u00A0b — «ё» …"},

@@ -11,6 +11,7 @@
 #include "internal/interfaces/search.h"
 #include "internal/services/handler/cached_page.h"
 #include "internal/services/handler/search/query_text.h"
+#include "internal/services/handler/search/shown_query.h"
 #include "internal/site.h"
 #include "lib/form/form.h"
 
@@ -35,6 +36,8 @@ constexpr std::string_view kPastLastPage = "На этой странице ре�
 struct SearchRequest {
   QueryText query;
   std::size_t page = 1;
+  // exact=1 (the link under corrected results): the words as typed only.
+  search::Matching matching = search::Matching::kForgiving;
 };
 
 std::size_t ReadPage(std::optional<std::string_view> text) {
@@ -49,7 +52,8 @@ SearchRequest ReadRequest(std::string_view query_string) {
   auto values = form::ParseUrlEncoded(query_string);
   if (!values) return {.query = {.text = {}, .fault = QueryFault::kUnreadable}, .page = 1};
   return {.query = ReadQueryText(form::First(*values, "q").value_or("")),
-          .page = ReadPage(form::First(*values, "page"))};
+          .page = ReadPage(form::First(*values, "page")),
+          .matching = form::First(*values, "exact") == "1" ? search::Matching::kExact : search::Matching::kForgiving};
 }
 
 template <class Data>
@@ -116,10 +120,11 @@ http::Handler SearchHandler(const interfaces::ISearch& search, const interfaces:
     param += query;
     param += '\n';
     param += std::to_string(request.page);
+    if (request.matching == search::Matching::kExact) param += "\nexact";
     PageKey key(kKeyPrefix, param);
     auto build = [&]() -> errors::Result<cache::NewPage> {
       // Not blocking work: the search waits on its own threads.
-      auto outcome = search.Find(ctx, query, request.page);
+      auto outcome = search.Find(ctx, query, request.page, request.matching);
       if (!outcome) return errors::Fail(outcome.error());
       const int64_t page = static_cast<int64_t>(request.page);
       const int64_t pages = static_cast<int64_t>(
@@ -127,6 +132,7 @@ http::Handler SearchHandler(const interfaces::ISearch& search, const interfaces:
       cache::NewPage data{std::string(key.View())};
       SetPageHead(data, site_url, query);
       if (std::string_view message = OutcomeMessage(*outcome); !message.empty()) data.Set("message", message);
+      if (std::string shown = ShownQueryLine(*outcome); !shown.empty()) data.Set("shownQuery", std::move(shown));
       data.Set("total", static_cast<int64_t>(outcome->total))
           .Set("results", std::move(outcome->results))
           .Set("pages", PageLinks(outcome->total, request.page))
