@@ -49,6 +49,7 @@ errors::Result<std::unique_ptr<App>> Init(std::span<const std::string> args) {
   app->search = article_search::Init(*app->searchDocumentRepository, *app->cache);
   app->cacheSync = cache_sync::Init(app->db, *app->cache, app->env->IsCacheSyncEnabled());
   app->mailer = mailer::Init(*app->env);
+  app->federationAccount = federation::OpenAccount(*app->env, *app->db);
 
   app->server = std::make_unique<http::Server>(config::Init(*app));
   app->server->Get("/healthz", handler::HealthHandler(*app));

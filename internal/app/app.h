@@ -16,6 +16,7 @@
 #include "internal/interfaces/search.h"
 #include "internal/interfaces/search_document_repository.h"
 #include "internal/interfaces/tag_repository.h"
+#include "internal/services/federation/account.h"
 #include "internal/services/scheduler/publisher.h"
 #include "lib/errors/error.h"
 
@@ -42,6 +43,7 @@ class App final : public interfaces::IApp {
   }
   const interfaces::ISearch& GetSearchService() const override { return *search; }
   http::Server& GetServer() const override { return *server; }
+  const federation::Account* GetFederationAccount() const override { return federationAccount.get(); }
 
   // Listens on LISTEN_ADDRESS:APP_PORT, logs the start line and serves until
   // the process is killed, or until a graceful stop (STOP_GRACE_SECONDS) ends.
@@ -66,6 +68,7 @@ class App final : public interfaces::IApp {
   std::unique_ptr<interfaces::ISearchDocumentRepository> searchDocumentRepository;
   std::unique_ptr<interfaces::ISearch> search;  // after the cache and the store it reads
   std::unique_ptr<interfaces::ICacheSync> cacheSync;  // before the server, which uses it
+  std::unique_ptr<const federation::Account> federationAccount;  // before the routes, which use it
   std::unique_ptr<http::Server> server;
   // Last: its thread uses the rest, so it goes first.
   std::unique_ptr<scheduler::Publisher> publisher;

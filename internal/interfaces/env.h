@@ -56,6 +56,16 @@ class IEnv {
   // database that does not answer, waiting 1, 2, 4 ... 30 s between tries;
   // 0 ends the process at the first failure.
   virtual int GetDBWaitSeconds() const = 0;
+  // FEDERATION is exactly "true": the blog is an account of the fediverse
+  // (ActivityPub), with its addresses under SITE_URL, which a file that
+  // turns it on must give.
+  virtual bool IsFederationEnabled() const = 0;
+  // FEDERATION_HANDLE: the account's name, followed as @HANDLE@host;
+  // "blog" when the file gives none.
+  virtual const std::string& GetFederationHandle() const = 0;
+  // FEDERATION_KEY_PASSPHRASE: when given, the account's private key is
+  // stored encrypted with it; empty stores it unencrypted.
+  virtual const std::string& GetFederationKeyPassphrase() const = 0;
   // The file the settings were read from; empty when they came from text.
   virtual const std::string& GetConfigPath() const = 0;
   // What start-up should warn of in the file, one line each: a known key

@@ -24,7 +24,8 @@ namespace {
 namespace fs = std::filesystem;
 
 // The additive scripts of the repository, in the order they apply.
-const std::vector<std::string> kAdditive = {"article_schedule.sql", "article_source.sql", "cache_sync.sql"};
+const std::vector<std::string> kAdditive = {"article_schedule.sql", "article_source.sql", "cache_sync.sql",
+                                             "federation.sql"};
 
 class MigrateTest : public ::testing::Test {
  protected:

@@ -60,6 +60,9 @@ class env final : public interfaces::IEnv {
   const std::string& GetListenAddress() const override { return listenAddress; }
   int GetStopGraceSeconds() const override { return stopGraceSeconds; }
   int GetDBWaitSeconds() const override { return dbWaitSeconds; }
+  bool IsFederationEnabled() const override { return federation; }
+  const std::string& GetFederationHandle() const override { return federationHandle; }
+  const std::string& GetFederationKeyPassphrase() const override { return federationKeyPassphrase; }
   const std::string& GetConfigPath() const override { return configPath; }
   const std::vector<std::string>& GetWarnings() const override { return warnings; }
 
@@ -89,7 +92,9 @@ class env final : public interfaces::IEnv {
   // can be appended, and falls back to the site's own address when empty;
   // an empty MEDIA_DIR is the static files' media folder.
   void finish() {
+    if (federationHandle.empty()) federationHandle = kDefaultFederationHandle;
     while (!siteURL.empty() && siteURL.back() == '/') siteURL.pop_back();
+    siteURLGiven = !siteURL.empty();
     if (siteURL.empty()) siteURL = "https://" + std::string(site::kSiteDomain);
     if (mediaDir.empty()) mediaDir = kDefaultMediaDir;
     // Anything but a number from 0 up keeps the default limit on guessing.
@@ -121,8 +126,24 @@ class env final : public interfaces::IEnv {
   std::string listenAddress;
   std::string stopGrace, dbWait;  // as written; read into the numbers by finish
   int stopGraceSeconds = 0, dbWaitSeconds = 0;
+  bool federation = false;
+  std::string federationHandle, federationKeyPassphrase;
+  bool siteURLGiven = false;
   std::string configPath;
   std::vector<std::string> warnings;
+
+ public:
+  // What makes the settings unusable as a whole, or empty.
+  std::string fault() const {
+    if (!federation) return {};
+    if (!siteURLGiven) return "FEDERATION=true needs SITE_URL, the base of the blog's fediverse addresses";
+    if (federationHandle.find_first_not_of("abcdefghijklmnopqrstuvwxyz0123456789_") != std::string::npos) {
+      return "FEDERATION_HANDLE may hold only lowercase Latin letters, digits and \"_\"";
+    }
+    return {};
+  }
+
+ private:
 
   // Digits only, at most a day's worth; the empty text is 0, anything else -1.
   static int WholeSeconds(std::string_view text) {
@@ -134,6 +155,7 @@ class env final : public interfaces::IEnv {
 
   static constexpr int kDefaultLoginFailuresPerMinute = 30;
   static constexpr const char* kDefaultMediaDir = "../../web/media";
+  static constexpr const char* kDefaultFederationHandle = "blog";
 
   // Flags are on when their value is exactly "true".
   struct FlagKey {
@@ -141,7 +163,7 @@ class env final : public interfaces::IEnv {
     bool env::*field;
   };
   static constexpr FlagKey kFlagKeys[] = {{"GA_ENABLED", &env::gaEnabled}, {"CACHE_SYNC", &env::cacheSync},
-                                           {"HTTP_CACHING", &env::httpCaching}};
+                                           {"HTTP_CACHING", &env::httpCaching}, {"FEDERATION", &env::federation}};
 
   struct TextKey {
     std::string_view name;
@@ -158,7 +180,8 @@ class env final : public interfaces::IEnv {
       {"SITE_URL", &env::siteURL},           {"MEDIA_DIR", &env::mediaDir},
       {"LOGIN_FAILURES_PER_MINUTE", &env::loginFailuresText}, {"TRUSTED_PROXIES", &env::trustedProxiesText},
       {"LISTEN_ADDRESS", &env::listenAddress}, {"STOP_GRACE_SECONDS", &env::stopGrace},
-      {"DB_WAIT_SECONDS", &env::dbWait},
+      {"DB_WAIT_SECONDS", &env::dbWait},     {"FEDERATION_HANDLE", &env::federationHandle},
+      {"FEDERATION_KEY_PASSPHRASE", &env::federationKeyPassphrase},
   };
 
   struct NumberKey {
@@ -235,6 +258,7 @@ errors::Result<std::unique_ptr<interfaces::IEnv>> Load(const std::string& path) 
     if (text.size() - line_start > kMaxLine) return errors::Fail(errors::New("token too long"));
   }
   auto settings = ParseFrom(text);
+  if (std::string fault = settings->fault(); !fault.empty()) return errors::Fail(errors::New(path + ": " + fault));
   settings->setConfigPath(path);
   return settings;
 }
