@@ -6,6 +6,8 @@
 #include "internal/services/handler/admin/media/media.h"
 #include "internal/services/handler/admin/tag/tag.h"
 #include "internal/services/handler/article/article.h"
+#include "internal/services/handler/fediverse/article_object.h"
+#include "internal/services/handler/fediverse/routes.h"
 #include "internal/services/handler/feed/feed.h"
 #include "internal/services/handler/main_page/main_page.h"
 #include "internal/services/handler/search/search.h"
@@ -55,13 +57,14 @@ void ApplyRoutes(const interfaces::IApp& app) {
   http::Server& server = app.GetServer();
   server.Get("/", handler::MainPageHandler(app));
   server.Get("/tag/:tag", handler::TagHandler(app));
-  server.Get("/article/:article", handler::ArticleHandler(app));
+  server.Get("/article/:article", handler::fediverse::ArticleOrObjectHandler(app, handler::ArticleHandler(app)));
   server.Get("/search", handler::SearchHandler(app));
   std::shared_ptr<const handler::XmlDocuments> documents = handler::XmlDocuments::Load();
   server.Get("/feed.xml", handler::FeedHandler(app, documents));
   server.Get("/tag/:tag/feed.xml", handler::TagFeedHandler(app, documents));
   server.Get("/sitemap.xml", handler::SitemapHandler(app, documents));
   server.Get("/robots.txt", handler::RobotsHandler(app));
+  handler::fediverse::ApplyRoutes(app);
 
   const interfaces::IEnv& env = app.GetEnvService();
   if (auto library = media::OpenLibrary(env.GetMediaDir(), site::kStaticRoot)) {

@@ -1,0 +1,35 @@
+#include "internal/services/federation/follower_store.h"
+
+#include <string_view>
+
+#include "lib/sql/db.h"
+
+namespace federation {
+namespace {
+
+constexpr std::string_view kCount = "SELECT COUNT(*) FROM federation_follower";
+constexpr std::string_view kActors = "SELECT actor_id FROM federation_follower ORDER BY id LIMIT ? OFFSET ?";
+
+}  // namespace
+
+errors::Result<int64_t> CountFollowers(sql::DB& db, const context::Context& ctx) {
+  int64_t count = 0;
+  auto read = db.QueryRow(ctx, kCount, {}, [&](const sql::Row& row) { return row.Scan({count}); });
+  if (!read) return errors::Fail(read.error());
+  return count;
+}
+
+errors::Result<std::vector<std::string>> FollowerActors(sql::DB& db, const context::Context& ctx, int64_t offset,
+                                                        int64_t limit) {
+  std::vector<std::string> actors;
+  auto read = db.Query(ctx, kActors, {sql::Int(limit), sql::Int(offset)}, [&](const sql::Row& row) -> errors::Result<> {
+    std::string actor;
+    if (auto scanned = row.Scan({actor}); !scanned) return scanned;
+    actors.push_back(std::move(actor));
+    return {};
+  });
+  if (!read) return errors::Fail(read.error());
+  return actors;
+}
+
+}  // namespace federation

@@ -1,0 +1,23 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "lib/context/context.h"
+#include "lib/errors/error.h"
+
+namespace sql {
+class DB;
+}
+
+// The accounts that follow the blog (table federation_follower).
+namespace federation {
+
+errors::Result<int64_t> CountFollowers(sql::DB& db, const context::Context& ctx);
+// The actor ids of the followers from `offset` on, at most `limit`, the
+// earliest follower first.
+errors::Result<std::vector<std::string>> FollowerActors(sql::DB& db, const context::Context& ctx, int64_t offset,
+                                                        int64_t limit);
+
+}  // namespace federation
