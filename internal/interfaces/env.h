@@ -66,6 +66,10 @@ class IEnv {
   // FEDERATION_KEY_PASSPHRASE: when given, the account's private key is
   // stored encrypted with it; empty stores it unencrypted.
   virtual const std::string& GetFederationKeyPassphrase() const = 0;
+  // FEDERATION_ALLOW_PRIVATE is exactly "true": the account fetches from
+  // private and loopback addresses too (for tests on one machine); off, such
+  // addresses are refused.
+  virtual bool IsFederationPrivateFetchAllowed() const = 0;
   // The file the settings were read from; empty when they came from text.
   virtual const std::string& GetConfigPath() const = 0;
   // What start-up should warn of in the file, one line each: a known key

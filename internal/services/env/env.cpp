@@ -63,6 +63,7 @@ class env final : public interfaces::IEnv {
   bool IsFederationEnabled() const override { return federation; }
   const std::string& GetFederationHandle() const override { return federationHandle; }
   const std::string& GetFederationKeyPassphrase() const override { return federationKeyPassphrase; }
+  bool IsFederationPrivateFetchAllowed() const override { return federationAllowPrivate; }
   const std::string& GetConfigPath() const override { return configPath; }
   const std::vector<std::string>& GetWarnings() const override { return warnings; }
 
@@ -126,7 +127,7 @@ class env final : public interfaces::IEnv {
   std::string listenAddress;
   std::string stopGrace, dbWait;  // as written; read into the numbers by finish
   int stopGraceSeconds = 0, dbWaitSeconds = 0;
-  bool federation = false;
+  bool federation = false, federationAllowPrivate = false;
   std::string federationHandle, federationKeyPassphrase;
   bool siteURLGiven = false;
   std::string configPath;
@@ -163,7 +164,8 @@ class env final : public interfaces::IEnv {
     bool env::*field;
   };
   static constexpr FlagKey kFlagKeys[] = {{"GA_ENABLED", &env::gaEnabled}, {"CACHE_SYNC", &env::cacheSync},
-                                           {"HTTP_CACHING", &env::httpCaching}, {"FEDERATION", &env::federation}};
+                                           {"HTTP_CACHING", &env::httpCaching}, {"FEDERATION", &env::federation},
+                                           {"FEDERATION_ALLOW_PRIVATE", &env::federationAllowPrivate}};
 
   struct TextKey {
     std::string_view name;

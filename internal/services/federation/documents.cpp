@@ -126,6 +126,16 @@ std::string FollowersPage(const Addresses& at, const std::vector<std::string>& a
   return Text(Page(at.followers, std::move(items), page));
 }
 
+std::string AcceptDocument(const Addresses& at, std::string_view follow_json, std::string_view accept_id) {
+  json::value follow = json::parse(follow_json);
+  if (follow.is_object()) follow.as_object().erase("@context");
+  return Text(json::object{{"@context", kStreams},
+                           {"id", accept_id},
+                           {"type", "Accept"},
+                           {"actor", at.actor},
+                           {"object", std::move(follow)}});
+}
+
 std::string WebFingerDocument(const Addresses& at) {
   return Text(json::object{
       {"subject", at.account},

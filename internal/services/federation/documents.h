@@ -51,6 +51,9 @@ std::string OutboxPage(const Addresses& at, const std::vector<ArticleFacts>& art
 std::string FollowersCollection(const Addresses& at, int64_t total);
 std::string FollowersPage(const Addresses& at, const std::vector<std::string>& actors, PageOf page);
 
+// The Accept of a Follow, `follow` being the received activity as sent.
+std::string AcceptDocument(const Addresses& at, std::string_view follow_json, std::string_view accept_id);
+
 // The WebFinger answer (JRD) for the account.
 std::string WebFingerDocument(const Addresses& at);
 // /.well-known/nodeinfo: where the NodeInfo documents are.

@@ -10,7 +10,20 @@ namespace {
 constexpr std::string_view kCount = "SELECT COUNT(*) FROM federation_follower";
 constexpr std::string_view kActors = "SELECT actor_id FROM federation_follower ORDER BY id LIMIT ? OFFSET ?";
 
+constexpr std::string_view kAdd =
+    "INSERT INTO federation_follower (actor_id, inbox, shared_inbox, follow_id) VALUES (?, ?, ?, ?) "
+    "ON DUPLICATE KEY UPDATE inbox = VALUES(inbox), shared_inbox = VALUES(shared_inbox), follow_id = VALUES(follow_id)";
+
 }  // namespace
+
+errors::Result<> AddFollower(sql::DB& db, const context::Context& ctx, const Follower& follower) {
+  auto added = db.Exec(ctx, kAdd,
+                       {sql::Text(follower.actor_id), sql::Text(follower.inbox),
+                        sql::OptionalText(follower.shared_inbox, !follower.shared_inbox.empty()),
+                        sql::Text(follower.follow_id)});
+  if (!added) return errors::Fail(added.error());
+  return {};
+}
 
 errors::Result<int64_t> CountFollowers(sql::DB& db, const context::Context& ctx) {
   int64_t count = 0;

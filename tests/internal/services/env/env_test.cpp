@@ -192,6 +192,9 @@ TEST_F(EnvFileTest, FederationNeedsTheSiteAndASafeHandle) {
     }
   }
   EXPECT_EQ(Parse("FEDERATION_KEY_PASSPHRASE=long phrase")->GetFederationKeyPassphrase(), "long phrase");
+  EXPECT_FALSE(Parse("")->IsFederationPrivateFetchAllowed());
+  EXPECT_FALSE(Parse("FEDERATION_ALLOW_PRIVATE=yes")->IsFederationPrivateFetchAllowed());
+  EXPECT_TRUE(Parse("FEDERATION_ALLOW_PRIVATE=true")->IsFederationPrivateFetchAllowed());
 }
 
 TEST(EnvParse, SiteURLDefaultsToTheSiteAndLosesTrailingSlashes) {
