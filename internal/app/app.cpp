@@ -57,6 +57,8 @@ errors::Result<std::unique_ptr<App>> Init(std::span<const std::string> args) {
   app->server->Static("/", "../../web", {.http_caching = app->env->IsHttpCachingEnabled()});
   app->server->Use(http::Cors());
   app->server->UseRecovery();
+  app->federationSender = federation::StartSender(*app->db, app->federationAccount.get(),
+                                                  app->env->IsFederationPrivateFetchAllowed());
   app->publisher = scheduler::Init(*app);
   return app;
 }

@@ -17,6 +17,7 @@
 #include "internal/interfaces/search_document_repository.h"
 #include "internal/interfaces/tag_repository.h"
 #include "internal/services/federation/account.h"
+#include "internal/services/federation/sender.h"
 #include "internal/services/scheduler/publisher.h"
 #include "lib/errors/error.h"
 
@@ -70,6 +71,7 @@ class App final : public interfaces::IApp {
   std::unique_ptr<interfaces::ICacheSync> cacheSync;  // before the server, which uses it
   std::unique_ptr<const federation::Account> federationAccount;  // before the routes, which use it
   std::unique_ptr<http::Server> server;
+  std::unique_ptr<federation::Sender> federationSender;  // its thread uses the database and the account
   // Last: its thread uses the rest, so it goes first.
   std::unique_ptr<scheduler::Publisher> publisher;
 };

@@ -4,12 +4,14 @@
 // nothing.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "lib/http/http_date.h"
@@ -42,7 +44,8 @@ class FederationInboxTest : public RunningBlogTest {
     remote_site_ = "http://127.0.0.1:" + std::to_string(remote_port_);
     remote_actor_ = remote_site_ + "/fediverse/blog";
     auto lines = testnet::DatabaseConfig(remote_database_->Name());
-    lines.insert(lines.end(), {"APP_PORT=" + std::to_string(remote_port_), "FEDERATION=true", "SITE_URL=" + remote_site_});
+    lines.insert(lines.end(), {"APP_PORT=" + std::to_string(remote_port_), "FEDERATION=true", "SITE_URL=" + remote_site_,
+                               "FEDERATION_ALLOW_PRIVATE=true"});
     remote_ = std::make_unique<testnet::AppProcess>(testnet::AppOptions::WithConfig(lines));
     ASSERT_TRUE(remote_->WaitListening(remote_port_)) << remote_->Stderr();
     auto pem = remote_database_->Scalar("SELECT private_pem FROM federation_key");
@@ -101,6 +104,16 @@ class FederationInboxTest : public RunningBlogTest {
       }
     }
     return testnet::Request(port_, "POST", message.target, lines, body);
+  }
+
+  // Waits up to `seconds` for `query` to give `want`.
+  bool Becomes(const std::string& query, const std::string& want, int seconds = 15) const {
+    for (int i = 0; i < seconds * 10; ++i) {
+      auto value = database_->Scalar(query);
+      if (value && *value && **value == want) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    return false;
   }
 
   std::string Count(const std::string& table) const {
@@ -175,22 +188,38 @@ TEST_F(FederationInboxTest, SignedFollowIsStoredAndItsAcceptQueued) {
   EXPECT_EQ((*follower)[0][2], remote_site_ + "/fediverse/inbox");
   EXPECT_EQ((*follower)[0][3], remote_actor_ + "#follows/1");
 
-  auto queued = database_->Query("SELECT inbox, activity FROM federation_delivery");
+  auto queued = database_->Query("SELECT inbox, activity FROM federation_delivery ORDER BY id");
   ASSERT_TRUE(queued);
-  ASSERT_EQ(queued->size(), 4u);
+  ASSERT_GE(queued->size(), 1u);  // the sender may have delivered some already
   const std::string activity = (*queued)[0][1].value_or("");
   EXPECT_EQ((*queued)[0][0], remote_actor_ + "/inbox");
   EXPECT_NE(activity.find(R"("type":"Accept")"), std::string::npos) << activity;
   EXPECT_NE(activity.find(R"("actor":")" + site_ + R"(/fediverse/blog")"), std::string::npos) << activity;
   EXPECT_NE(activity.find(R"("id":")" + remote_actor_ + R"(#follows/1")"), std::string::npos) << activity;
 
+  // The remote server verifies each Accept's signature (it fetches the
+  // blog's key for it) and answers 202; then the row is gone.
+  EXPECT_TRUE(Becomes("SELECT COUNT(*) FROM federation_delivery", "0")) << Count("federation_delivery");
+  EXPECT_TRUE(Becomes("SELECT COUNT(*) FROM federation_follower", "1"));
+
   // Any other activity, signed, is taken and dropped.
   const testnet::Response like = Post({.body = R"({"id":"l","type":"Like","actor":")" + remote_actor_ +
                                                R"(","object":")" + site_ + "/article/x\"}"});
   EXPECT_EQ(like.status, 202);
-  EXPECT_EQ(Count("federation_delivery"), "4");
+  EXPECT_EQ(Count("federation_delivery"), "0");
   // The inbox takes POSTs only.
   EXPECT_EQ(Page("/fediverse/inbox").status, 405);
+}
+
+// A server that does not answer: the delivery stays, tried again later.
+TEST_F(FederationInboxTest, UndeliveredActivitiesAreTriedAgainLater) {
+  const std::string dead = "http://127.0.0.1:" + std::to_string(testnet::FreePort()) + "/inbox";
+  ASSERT_TRUE(database_->Exec("INSERT INTO federation_delivery (inbox, activity) VALUES ('" + dead + "', '{}')").has_value());
+  EXPECT_TRUE(Becomes("SELECT attempts FROM federation_delivery", "1"));
+  EXPECT_EQ(Count("federation_delivery"), "1");
+  EXPECT_TRUE(Becomes("SELECT TIMESTAMPDIFF(SECOND, NOW(), next_attempt_at) BETWEEN 50 AND 60 "
+                      "AND lease_owner IS NULL FROM federation_delivery",
+                      "1"));
 }
 
 TEST_F(FederationInboxTest, ActorsOnPrivateAddressesAreRefusedUnlessAllowed) {
