@@ -207,6 +207,20 @@ TEST_F(FederationInboxTest, SignedFollowIsStoredAndItsAcceptQueued) {
                                                R"(","object":")" + site_ + "/article/x\"}"});
   EXPECT_EQ(like.status, 202);
   EXPECT_EQ(Count("federation_delivery"), "0");
+  EXPECT_EQ(Count("federation_follower"), "1");
+
+  // Undo of the Follow: it follows no more. Following again, then the
+  // account deleted: the same.
+  const std::string undo = R"({"id":")" + remote_actor_ + R"(#undo/1","type":"Undo","actor":")" + remote_actor_ +
+                           R"(","object":)" + FollowBody() + "}";
+  EXPECT_EQ(Post({.body = undo}).status, 202);
+  EXPECT_EQ(Count("federation_follower"), "0");
+  EXPECT_EQ(Post({.body = FollowBody()}).status, 202);
+  EXPECT_EQ(Count("federation_follower"), "1");
+  const std::string deleted = R"({"id":")" + remote_actor_ + R"(#delete","type":"Delete","actor":")" + remote_actor_ +
+                              R"(","object":")" + remote_actor_ + "\"}";
+  EXPECT_EQ(Post({.body = deleted, .rfc9421 = true}).status, 202);
+  EXPECT_EQ(Count("federation_follower"), "0");
   // The inbox takes POSTs only.
   EXPECT_EQ(Page("/fediverse/inbox").status, 405);
 }

@@ -14,7 +14,15 @@ constexpr std::string_view kAdd =
     "INSERT INTO federation_follower (actor_id, inbox, shared_inbox, follow_id) VALUES (?, ?, ?, ?) "
     "ON DUPLICATE KEY UPDATE inbox = VALUES(inbox), shared_inbox = VALUES(shared_inbox), follow_id = VALUES(follow_id)";
 
+constexpr std::string_view kRemove = "DELETE FROM federation_follower WHERE actor_id = ?";
+
 }  // namespace
+
+errors::Result<> RemoveFollower(sql::DB& db, const context::Context& ctx, const std::string& actor_id) {
+  auto removed = db.Exec(ctx, kRemove, {sql::Text(actor_id)});
+  if (!removed) return errors::Fail(removed.error());
+  return {};
+}
 
 errors::Result<> AddFollower(sql::DB& db, const context::Context& ctx, const Follower& follower) {
   auto added = db.Exec(ctx, kAdd,

@@ -24,6 +24,9 @@ struct Follower {
 // Stores the follower, or renews what is stored of it.
 errors::Result<> AddFollower(sql::DB& db, const context::Context& ctx, const Follower& follower);
 
+// Forgets the follower, if it is one.
+errors::Result<> RemoveFollower(sql::DB& db, const context::Context& ctx, const std::string& actor_id);
+
 errors::Result<int64_t> CountFollowers(sql::DB& db, const context::Context& ctx);
 // The actor ids of the followers from `offset` on, at most `limit`, the
 // earliest follower first.

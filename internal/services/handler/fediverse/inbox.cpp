@@ -63,7 +63,16 @@ http::Handler InboxHandler(const interfaces::IApp& app, std::shared_ptr<federati
     if (actor_id.empty() || actor_id != (*signer)->owner) return errors::Fail(errors::StatusError(401, "Unauthorized"));
 
     ctx.Status(202);
-    if (Field(object, "type") != "Follow" || Field(object, "object") != at.actor) return {};
+    const std::string type = Field(object, "type");
+    // Undo of a Follow (the Follow itself, or its id), or the Delete of the
+    // account itself: it follows no more.
+    const json::value* undone = object.if_contains("object");
+    const bool undo_follow = type == "Undo" && undone != nullptr &&
+                             (undone->is_string() || (undone->is_object() && Field(undone->as_object(), "type") == "Follow"));
+    if (undo_follow || (type == "Delete" && Field(object, "object") == actor_id)) {
+      return federation::RemoveFollower(db, ctx, actor_id);
+    }
+    if (type != "Follow" || Field(object, "object") != at.actor) return {};
     std::optional<errors::Result<federation::RemoteActor>> actor;
     if ((*signer)->actor && (*signer)->actor->id == actor_id) {
       actor.emplace(*(*signer)->actor);
