@@ -38,6 +38,12 @@ std::optional<RemoteActor> ActorOf(const json::object& document) {
   return actor;
 }
 
+// "https://host:port" of an address; empty when it is none.
+std::string OriginOf(std::string_view url) {
+  std::optional<http::ClientAddress> at = http::ParseClientAddress(url);
+  return at ? at->scheme + "://" + at->authority : std::string();
+}
+
 }  // namespace
 
 errors::Result<std::string> RemoteActors::Get(const std::string& url) const {
@@ -94,6 +100,11 @@ errors::Result<RemoteKey> RemoteActors::Key(const std::string& key_id, bool fres
   std::string owner = Field(*key, "owner");
   std::optional<RemoteActor> actor = ActorOf(object);
   if (owner.empty() && actor) owner = actor->id;
+  // A server speaks for its own accounts only: a key of another's would let
+  // it sign in their name.
+  if (owner.empty() || OriginOf(owner) != OriginOf(key_id)) {
+    return errors::Fail(Refused("the key " + key_id + " names an owner on another server"));
+  }
   auto parsed = httpsig::PublicKey::FromPem(pem);
   if (!parsed) return errors::Fail(Refused("the key " + key_id + ": " + parsed.error().Message()));
   if (actor && actor->id != owner) actor.reset();

@@ -29,8 +29,9 @@ struct RemoteKey {
 
 // Fetches other accounts' documents with GETs signed by the blog's account
 // (servers in authorized-fetch mode answer no other), within time and size
-// limits, refusing private and loopback addresses unless allowed. Keys are
-// kept for an hour; a caller whose signature failed asks again afresh.
+// limits, refusing private and loopback addresses unless allowed. A key is
+// taken only when its owner lives on the key's own server. Keys are kept
+// for an hour; a caller whose signature failed asks again afresh.
 class RemoteActors {
  public:
   RemoteActors(const Account& account, bool allow_private) : account_(account), allow_private_(allow_private) {}
