@@ -56,6 +56,7 @@ errors::Result<std::unique_ptr<App>> Init(std::span<const std::string> args, Opt
   app->cacheSync = cache_sync::Init(app->db, *app->cache, app->env->IsCacheSyncEnabled(), cache_sync::kPollPeriod,
                                     options.steady_clock);
   app->mailer = mailer::Init(*app->env, options.mail_limits);
+  app->federationAccount = federation::OpenAccount(*app->env, *app->db);
 
   http::Settings settings =
       config::Init(*app, {.length = options.report_window, .clock = std::move(options.steady_clock)});
@@ -67,6 +68,8 @@ errors::Result<std::unique_ptr<App>> Init(std::span<const std::string> args, Opt
   app->server->Static("/", "../../web", {.http_caching = app->env->IsHttpCachingEnabled(), .clock = app->clock});
   app->server->Use(http::Cors());
   app->server->UseRecovery();
+  app->federationSender = federation::StartSender(*app->db, app->federationAccount.get(),
+                                                  app->env->IsFederationPrivateFetchAllowed());
   if (options.scheduled_publishing) app->publisher = scheduler::Init(*app, std::move(options.fine_clock));
   return app;
 }

@@ -23,6 +23,8 @@
 #include "internal/services/cache/cache.h"
 #include "internal/services/cache/later_compression.h"
 #include "internal/services/config/config.h"
+#include "internal/services/federation/account.h"
+#include "internal/services/federation/sender.h"
 #include "internal/services/scheduler/publisher.h"
 #include "lib/errors/error.h"
 #include "lib/http/server.h"
@@ -75,6 +77,7 @@ class App final : public interfaces::IApp {
   }
   const interfaces::ISearch& GetSearchService() const override { return *search; }
   http::Server& GetServer() const override { return *server; }
+  const federation::Account* GetFederationAccount() const override { return federationAccount.get(); }
 
   // Listens on LISTEN_ADDRESS:APP_PORT, logs the start line and serves until
   // the process is killed, or until a graceful stop (STOP_GRACE_SECONDS) ends.
@@ -100,7 +103,9 @@ class App final : public interfaces::IApp {
   std::unique_ptr<interfaces::ISearchDocumentRepository> searchDocumentRepository;
   std::unique_ptr<interfaces::ISearch> search;  // after the cache and the store it reads
   std::unique_ptr<interfaces::ICacheSync> cacheSync;  // before the server, which uses it
+  std::unique_ptr<const federation::Account> federationAccount;  // before the routes, which use it
   std::unique_ptr<http::Server> server;
+  std::unique_ptr<federation::Sender> federationSender;  // its thread uses the database and the account
   // Last: its thread uses the rest, so it goes first.
   std::unique_ptr<scheduler::Publisher> publisher;
 };

@@ -11,6 +11,9 @@ class Server;
 namespace sql {
 class DB;
 }
+namespace federation {
+struct Account;
+}
 
 namespace interfaces {
 
@@ -51,6 +54,9 @@ class IApp {
   // Full-text search over the published articles.
   virtual const ISearch& GetSearchService() const = 0;
   virtual http::Server& GetServer() const = 0;
+  // The blog's fediverse account; none when FEDERATION is off or its tables
+  // are absent.
+  virtual const federation::Account* GetFederationAccount() const { return nullptr; }
 };
 
 }  // namespace interfaces

@@ -59,6 +59,20 @@ class IEnv {
   // BLOG_TIME_ZONE: the IANA name of the zone the blog's dates and times
   // are meant in ("Europe/Moscow"); empty is the process's own zone.
   virtual const std::string& GetBlogTimeZone() const = 0;
+  // FEDERATION is exactly "true": the blog is an account of the fediverse
+  // (ActivityPub), with its addresses under SITE_URL, which a file that
+  // turns it on must give.
+  virtual bool IsFederationEnabled() const = 0;
+  // FEDERATION_HANDLE: the account's name, followed as @HANDLE@host;
+  // "blog" when the file gives none.
+  virtual const std::string& GetFederationHandle() const = 0;
+  // FEDERATION_KEY_PASSPHRASE: when given, the account's private key is
+  // stored encrypted with it; empty stores it unencrypted.
+  virtual const std::string& GetFederationKeyPassphrase() const = 0;
+  // FEDERATION_ALLOW_PRIVATE is exactly "true": the account fetches from
+  // private and loopback addresses too (for tests on one machine); off, such
+  // addresses are refused.
+  virtual bool IsFederationPrivateFetchAllowed() const = 0;
   // The file the settings were read from; empty when they came from text.
   virtual const std::string& GetConfigPath() const = 0;
   // What start-up should warn of in the file, one line each: a known key

@@ -62,6 +62,10 @@ class env final : public interfaces::IEnv {
   int GetStopGraceSeconds() const override { return stopGraceSeconds; }
   int GetDBWaitSeconds() const override { return dbWaitSeconds; }
   const std::string& GetBlogTimeZone() const override { return blogTimeZone; }
+  bool IsFederationEnabled() const override { return federation; }
+  const std::string& GetFederationHandle() const override { return federationHandle; }
+  const std::string& GetFederationKeyPassphrase() const override { return federationKeyPassphrase; }
+  bool IsFederationPrivateFetchAllowed() const override { return federationAllowPrivate; }
   const std::string& GetConfigPath() const override { return configPath; }
   const std::vector<std::string>& GetWarnings() const override { return warnings; }
 
@@ -91,7 +95,9 @@ class env final : public interfaces::IEnv {
   // can be appended, and falls back to the site's own address when empty;
   // an empty MEDIA_DIR is the static files' media folder.
   void finish() {
+    if (federationHandle.empty()) federationHandle = kDefaultFederationHandle;
     while (!siteURL.empty() && siteURL.back() == '/') siteURL.pop_back();
+    siteURLGiven = !siteURL.empty();
     if (siteURL.empty()) siteURL = "https://" + std::string(site::kSiteDomain);
     if (mediaDir.empty()) mediaDir = kDefaultMediaDir;
     // Anything but a number from 0 up keeps the default limit on guessing.
@@ -127,8 +133,24 @@ class env final : public interfaces::IEnv {
   std::string stopGrace, dbWait;  // as written; read into the numbers by finish
   int stopGraceSeconds = 0, dbWaitSeconds = 0;
   std::string blogTimeZone;
+  bool federation = false, federationAllowPrivate = false;
+  std::string federationHandle, federationKeyPassphrase;
+  bool siteURLGiven = false;
   std::string configPath;
   std::vector<std::string> warnings;
+
+ public:
+  // What makes the settings unusable as a whole, or empty.
+  std::string fault() const {
+    if (!federation) return {};
+    if (!siteURLGiven) return "FEDERATION=true needs SITE_URL, the base of the blog's fediverse addresses";
+    if (federationHandle.find_first_not_of("abcdefghijklmnopqrstuvwxyz0123456789_") != std::string::npos) {
+      return "FEDERATION_HANDLE may hold only lowercase Latin letters, digits and \"_\"";
+    }
+    return {};
+  }
+
+ private:
 
   // Digits only, at most a day's worth; the empty text is 0, anything else -1.
   static int WholeSeconds(std::string_view text) {
@@ -140,6 +162,7 @@ class env final : public interfaces::IEnv {
 
   static constexpr int kDefaultLoginFailuresPerMinute = 30;
   static constexpr const char* kDefaultMediaDir = "../../web/media";
+  static constexpr const char* kDefaultFederationHandle = "blog";
 
   // Flags are on when their value is exactly "true".
   struct FlagKey {
@@ -147,7 +170,8 @@ class env final : public interfaces::IEnv {
     bool env::*field;
   };
   static constexpr FlagKey kFlagKeys[] = {{"GA_ENABLED", &env::gaEnabled}, {"CACHE_SYNC", &env::cacheSync},
-                                           {"HTTP_CACHING", &env::httpCaching}};
+                                           {"HTTP_CACHING", &env::httpCaching}, {"FEDERATION", &env::federation},
+                                           {"FEDERATION_ALLOW_PRIVATE", &env::federationAllowPrivate}};
 
   struct TextKey {
     std::string_view name;
@@ -165,6 +189,8 @@ class env final : public interfaces::IEnv {
       {"LOGIN_FAILURES_PER_MINUTE", &env::loginFailuresText}, {"TRUSTED_PROXIES", &env::trustedProxiesText},
       {"LISTEN_ADDRESS", &env::listenAddress}, {"STOP_GRACE_SECONDS", &env::stopGrace},
       {"DB_WAIT_SECONDS", &env::dbWait},     {"BLOG_TIME_ZONE", &env::blogTimeZone},
+      {"FEDERATION_HANDLE", &env::federationHandle},
+      {"FEDERATION_KEY_PASSPHRASE", &env::federationKeyPassphrase},
   };
 
   struct NumberKey {
@@ -241,6 +267,7 @@ errors::Result<std::unique_ptr<interfaces::IEnv>> Load(const std::string& path) 
     if (text.size() - line_start > kMaxLine) return errors::Fail(errors::New("token too long"));
   }
   auto settings = ParseFrom(text);
+  if (std::string fault = settings->fault(); !fault.empty()) return errors::Fail(errors::New(path + ": " + fault));
   settings->setConfigPath(path);
   return settings;
 }

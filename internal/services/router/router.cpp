@@ -10,6 +10,8 @@
 #include "internal/services/handler/admin/tag/tag.h"
 #include "internal/services/handler/article/article.h"
 #include "internal/services/handler/cached_page.h"
+#include "internal/services/handler/fediverse/article_object.h"
+#include "internal/services/handler/fediverse/routes.h"
 #include "internal/services/handler/feed/feed.h"
 #include "internal/services/handler/main_page/main_page.h"
 #include "internal/services/handler/public_pages.h"
@@ -100,7 +102,8 @@ void ApplyRoutes(const interfaces::IApp& app) {
                                  .later_compression = app.GetLaterCompression()};
   server.Get("/", handler::MainPageHandler(pages, cache));
   server.Get("/tag/:tag", handler::TagHandler(pages, cache));
-  server.Get("/article/:article", handler::ArticleHandler(pages, cache));
+  server.Get("/article/:article",
+             handler::fediverse::ArticleOrObjectHandler(app, handler::ArticleHandler(pages, cache)));
   server.Get("/search", handler::SearchHandler(app.GetSearchService(), app.GetClock(), env.GetSiteURL()));
   server.Get("/search/suggest", handler::SuggestHandler(app.GetSearchService()));
   std::shared_ptr<const handler::XmlDocuments> documents = handler::XmlDocuments::Load();
@@ -108,6 +111,7 @@ void ApplyRoutes(const interfaces::IApp& app) {
   server.Get("/tag/:tag/feed.xml", handler::TagFeedHandler(pages, cache, documents));
   server.Get("/sitemap.xml", handler::SitemapHandler(pages, cache, documents));
   server.Get("/robots.txt", handler::RobotsHandler(env.GetSiteURL()));
+  handler::fediverse::ApplyRoutes(app);
 
   if (auto library = media::OpenLibrary(env.GetMediaDir(), site::kStaticRoot)) {
     server.MakeGroup(library->AddressPrefix(), NoSniff);

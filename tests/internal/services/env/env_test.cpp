@@ -156,6 +156,47 @@ TEST_F(EnvFileTest, InitReadsTheConfigOption) {
   }
 }
 
+// FEDERATION turns on only with exactly "true", and a file that turns it on
+// must name the site and a handle that can stand in @HANDLE@host.
+TEST_F(EnvFileTest, FederationNeedsTheSiteAndASafeHandle) {
+  const struct {
+    const char* text;
+    bool on;
+    const char* handle;
+    const char* fault;  // empty: the file loads
+  } cases[] = {
+      {"", false, "blog", ""},
+      {"FEDERATION=TRUE\nFEDERATION_HANDLE=Bad Name", false, "Bad Name", ""},
+      {"FEDERATION=true\nSITE_URL=https://blog.example/", true, "blog", ""},
+      {"FEDERATION=true\nSITE_URL=https://blog.example\nFEDERATION_HANDLE=notes_2", true, "notes_2", ""},
+      {"FEDERATION=true\nFEDERATION_HANDLE=notes_2\nSITE_URL=https://b.example\nFEDERATION_HANDLE=",
+       true, "blog", ""},
+      {"FEDERATION=true", true, "blog", "FEDERATION=true needs SITE_URL"},
+      {"FEDERATION=true\nSITE_URL=/", true, "blog", "FEDERATION=true needs SITE_URL"},
+      {"FEDERATION=true\nSITE_URL=https://b.example\nFEDERATION_HANDLE=Blog", true, "Blog",
+       "FEDERATION_HANDLE may hold only"},
+      {"FEDERATION=true\nSITE_URL=https://b.example\nFEDERATION_HANDLE=a@b", true, "a@b",
+       "FEDERATION_HANDLE may hold only"},
+  };
+  for (const auto& c : cases) {
+    auto parsed = Parse(c.text);
+    EXPECT_EQ(parsed->IsFederationEnabled(), c.on) << c.text;
+    EXPECT_EQ(parsed->GetFederationHandle(), c.handle) << c.text;
+    const std::string path = WriteFile(c.text);
+    auto loaded = Load(path);
+    if (std::string_view(c.fault).empty()) {
+      EXPECT_TRUE(loaded.has_value()) << c.text << ": " << (loaded ? "" : loaded.error().Message());
+    } else {
+      ASSERT_FALSE(loaded.has_value()) << c.text;
+      EXPECT_EQ(loaded.error().Message().rfind(path + ": " + c.fault, 0), 0u) << loaded.error().Message();
+    }
+  }
+  EXPECT_EQ(Parse("FEDERATION_KEY_PASSPHRASE=long phrase")->GetFederationKeyPassphrase(), "long phrase");
+  EXPECT_FALSE(Parse("")->IsFederationPrivateFetchAllowed());
+  EXPECT_FALSE(Parse("FEDERATION_ALLOW_PRIVATE=yes")->IsFederationPrivateFetchAllowed());
+  EXPECT_TRUE(Parse("FEDERATION_ALLOW_PRIVATE=true")->IsFederationPrivateFetchAllowed());
+}
+
 TEST(EnvParse, SiteURLDefaultsToTheSiteAndLosesTrailingSlashes) {
   const LineCase cases[] = {
       {"", "SITE_URL", "https://kvarcel.ru"},
