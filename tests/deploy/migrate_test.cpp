@@ -25,7 +25,7 @@ namespace fs = std::filesystem;
 
 // The additive scripts of the repository, in the order they apply.
 const std::vector<std::string> kAdditive = {"article_schedule.sql", "article_source.sql", "cache_sync.sql",
-                                            "media_alt.sql", "federation.sql"};
+                                            "federation.sql", "media_alt.sql"};
 
 class MigrateTest : public ::testing::Test {
  protected:
