@@ -1,5 +1,7 @@
 #include "internal/services/router/router.h"
 
+#include <optional>
+
 #include "internal/helpers/datetime/blog_zone.h"
 #include "internal/interfaces/env.h"
 #include "internal/services/article_edit/article_editor.h"
@@ -100,10 +102,12 @@ void ApplyRoutes(const interfaces::IApp& app) {
                                  .clock = app.GetClock(),
                                  .http_caching = env.IsHttpCachingEnabled(),
                                  .later_compression = app.GetLaterCompression()};
+  const std::optional<handler::fediverse::AccountServices> fediverse = handler::fediverse::AccountServicesOf(app);
   server.Get("/", handler::MainPageHandler(pages, cache));
   server.Get("/tag/:tag", handler::TagHandler(pages, cache));
   server.Get("/article/:article",
-             handler::fediverse::ArticleOrObjectHandler(app, handler::ArticleHandler(pages, cache)));
+             handler::fediverse::ArticleOrObjectHandler(fediverse ? &*fediverse : nullptr,
+                                                        handler::ArticleHandler(pages, cache)));
   server.Get("/search", handler::SearchHandler(app.GetSearchService(), app.GetClock(), env.GetSiteURL()));
   server.Get("/search/suggest", handler::SuggestHandler(app.GetSearchService()));
   std::shared_ptr<const handler::XmlDocuments> documents = handler::XmlDocuments::Load();

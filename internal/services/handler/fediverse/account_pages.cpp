@@ -44,8 +44,8 @@ errors::Result<std::vector<federation::ArticleFacts>> OutboxArticles(
 
 }  // namespace
 
-http::Handler ActorHandler(const interfaces::IApp& app) {
-  const federation::Account& account = *app.GetFederationAccount();
+http::Handler ActorHandler(const AccountServices& services) {
+  const federation::Account& account = services.account;
   const std::string document = federation::ActorDocument(account.addresses, account.public_pem);
   const std::string main_page = account.addresses.site + "/";
   return [document, main_page](http::Context& ctx) -> errors::Result<> {
@@ -55,10 +55,10 @@ http::Handler ActorHandler(const interfaces::IApp& app) {
   };
 }
 
-http::Handler OutboxHandler(const interfaces::IApp& app) {
-  const federation::Addresses& at = app.GetFederationAccount()->addresses;
-  const interfaces::IArticleRepository& articles = app.GetArticleRepository();
-  const interfaces::ITagRepository& tags = app.GetTagRepository();
+http::Handler OutboxHandler(const AccountServices& services) {
+  const federation::Addresses& at = services.account.addresses;
+  const interfaces::IArticleRepository& articles = services.articles;
+  const interfaces::ITagRepository& tags = services.tags;
   return [&at, &articles, &tags](http::Context& ctx) -> errors::Result<> {
     auto published = articles.GetAllPreview(ctx);
     if (!published) return errors::Fail(published.error());
@@ -78,9 +78,9 @@ http::Handler OutboxHandler(const interfaces::IApp& app) {
   };
 }
 
-http::Handler FollowersHandler(const interfaces::IApp& app) {
-  const federation::Addresses& at = app.GetFederationAccount()->addresses;
-  sql::DB& db = app.GetDBService();
+http::Handler FollowersHandler(const AccountServices& services) {
+  const federation::Addresses& at = services.account.addresses;
+  sql::DB& db = services.db;
   return [&at, &db](http::Context& ctx) -> errors::Result<> {
     auto total = federation::CountFollowers(db, ctx);
     if (!total) return errors::Fail(total.error());

@@ -12,12 +12,11 @@
 
 namespace handler::fediverse {
 
-http::Handler ArticleOrObjectHandler(const interfaces::IApp& app, http::Handler page) {
-  const federation::Account* account = app.GetFederationAccount();
-  if (account == nullptr) return page;
-  const federation::Addresses& at = account->addresses;
-  const interfaces::IArticleRepository& articles = app.GetArticleRepository();
-  const interfaces::ITagRepository& tags = app.GetTagRepository();
+http::Handler ArticleOrObjectHandler(const AccountServices* services, http::Handler page) {
+  if (services == nullptr) return page;
+  const federation::Addresses& at = services->account.addresses;
+  const interfaces::IArticleRepository& articles = services->articles;
+  const interfaces::ITagRepository& tags = services->tags;
   return [&at, &articles, &tags, page = std::move(page)](http::Context& ctx) -> errors::Result<> {
     if (!federation::WantsActivity(ctx.Get("Accept"))) return page(ctx);
     auto article = articles.GetByURL(ctx, ctx.Params("article"));

@@ -27,8 +27,8 @@ bool NamesAccount(std::string_view resource, const federation::Addresses& at) {
 
 }  // namespace
 
-http::Handler WebFingerHandler(const interfaces::IApp& app) {
-  const federation::Addresses& at = app.GetFederationAccount()->addresses;
+http::Handler WebFingerHandler(const AccountServices& services) {
+  const federation::Addresses& at = services.account.addresses;
   const std::string document = federation::WebFingerDocument(at);
   return [&at, document](http::Context& ctx) -> errors::Result<> {
     ctx.Set("Access-Control-Allow-Origin", "*");
@@ -42,8 +42,8 @@ http::Handler WebFingerHandler(const interfaces::IApp& app) {
   };
 }
 
-http::Handler NodeInfoLinksHandler(const interfaces::IApp& app) {
-  const std::string document = federation::NodeInfoLinks(app.GetFederationAccount()->addresses);
+http::Handler NodeInfoLinksHandler(const AccountServices& services) {
+  const std::string document = federation::NodeInfoLinks(services.account.addresses);
   return [document](http::Context& ctx) -> errors::Result<> {
     ctx.Set("Access-Control-Allow-Origin", "*");
     ctx.GetResponse().content_type = "application/json; charset=utf-8";
@@ -52,8 +52,8 @@ http::Handler NodeInfoLinksHandler(const interfaces::IApp& app) {
   };
 }
 
-http::Handler NodeInfoHandler(const interfaces::IApp& app, std::string_view version) {
-  const interfaces::IArticleRepository& articles = app.GetArticleRepository();
+http::Handler NodeInfoHandler(const AccountServices& services, std::string_view version) {
+  const interfaces::IArticleRepository& articles = services.articles;
   const std::string type = "application/json; profile=\"http://nodeinfo.diaspora.software/ns/schema/" +
                            std::string(version) + "#\"; charset=utf-8";
   return [&articles, version = std::string(version), type](http::Context& ctx) -> errors::Result<> {

@@ -33,10 +33,10 @@ std::string FreshId(const federation::Addresses& at) {
 
 }  // namespace
 
-http::Handler InboxHandler(const interfaces::IApp& app, std::shared_ptr<federation::RemoteActors> remote) {
-  const federation::Addresses& at = app.GetFederationAccount()->addresses;
-  const interfaces::Clock& clock = app.GetClock();
-  sql::DB& db = app.GetDBService();
+http::Handler InboxHandler(const AccountServices& services, std::shared_ptr<federation::RemoteActors> remote) {
+  const federation::Addresses& at = services.account.addresses;
+  const interfaces::Clock& clock = services.clock;
+  sql::DB& db = services.db;
   const std::string scheme = at.site.substr(0, at.site.find("://"));
   return [&at, &clock, &db, scheme, remote = std::move(remote)](http::Context& ctx) -> errors::Result<> {
     if (ctx.Body().size() > kInboxBodyLimit) return errors::Fail(errors::StatusError(413, "Payload Too Large"));

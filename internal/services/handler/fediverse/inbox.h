@@ -2,7 +2,7 @@
 
 #include <memory>
 
-#include "internal/interfaces/app.h"
+#include "internal/services/handler/fediverse/account_services.h"
 #include "lib/http/handler.h"
 
 namespace federation {
@@ -20,6 +20,6 @@ inline constexpr size_t kInboxBodyLimit = 1024 * 1024;
 // account stores the follower and queues the Accept for its inbox; an Undo
 // of a Follow, or the Delete of the sending account, forgets it; any other
 // activity is answered 202 and dropped.
-http::Handler InboxHandler(const interfaces::IApp& app, std::shared_ptr<federation::RemoteActors> remote);
+http::Handler InboxHandler(const AccountServices& services, std::shared_ptr<federation::RemoteActors> remote);
 
 }  // namespace handler::fediverse
