@@ -31,9 +31,14 @@ bool Digits(std::string_view text) {
   return true;
 }
 
-// "HH:MM" of a real time of day.
+// "HH:MM" of a real time of day, or "HH:MM:SS" as a time field with seconds
+// sends it.
 bool IsClock(std::string_view text) {
-  if (text.size() != 5 || text[2] != ':' || !Digits(text.substr(0, 2)) || !Digits(text.substr(3))) return false;
+  if (text.size() == 8) {
+    if (text[5] != ':' || !Digits(text.substr(6)) || text[6] > '5') return false;
+    text = text.substr(0, 5);
+  }
+  if (text.size() != 5 || text[2] != ':' || !Digits(text.substr(0, 2)) || !Digits(text.substr(3, 2))) return false;
   return (text[0] - '0') * 10 + (text[1] - '0') < 24 && text[3] < '6';
 }
 

@@ -3,7 +3,7 @@
 // then Tab leaves the field), put pictures into the text by choosing,
 // dropping and pasting files, watch the live preview, open the full preview
 // (always in the same tab), keep one draft per tab, schedule the article a
-// minute ahead and see it appear on the main page at its moment. Screenshots
+// few seconds ahead and see it appear on the main page at its moment. Screenshots
 // of every step at 1280 px and 375 px go to OUT_DIR. It stops at the first
 // step that does not show what it should.
 "use strict";
@@ -243,19 +243,20 @@ runWalk(async () => {
   check(covered <= 64, `at 375 px the save bar covers ${Math.round(covered)} px of the window (at most 64)`);
   await page.setViewportSize({ width: 1280, height: 900 });
 
-  // Scheduled: a minute or two ahead by the clock of this machine, which the
-  // database shares; set again just before the save, so that the steps
-  // between never let the moment pass.
+  // Scheduled: a few seconds ahead by the clock of this machine, which the
+  // database shares (the time field takes seconds too); set again just
+  // before the save, so that the steps between never let the moment pass.
   let moment;
-  let clock;
+  let clock;  // HH:MM, as the list says it
+  let clockValue;  // HH:MM:SS, as the field holds it
   const scheduleAhead = async () => {
-    const now = new Date();
-    moment = new Date(now.getTime() + (now.getSeconds() < 30 ? 60000 : 120000));
-    moment.setSeconds(0, 0);
+    moment = new Date(Date.now() + 10000);
+    moment.setMilliseconds(0);
     clock = `${two(moment.getHours())}:${two(moment.getMinutes())}`;
     await page.fill("#publish_time", `${moment.getFullYear()}-${two(moment.getMonth() + 1)}-${two(moment.getDate())}`);
     await page.check("input[name=publish_mode][value=schedule]");
-    await page.fill("#publish_clock", clock);
+    clockValue = `${clock}:${two(moment.getSeconds())}`;
+    await page.fill("#publish_clock", clockValue);
   };
   await scheduleAhead();
   await page.check("label.check:has-text('Go') input");
@@ -279,7 +280,7 @@ runWalk(async () => {
   await page.reload();
   check(await page.isChecked("input[name=format][value=markdown]") &&
         await page.isChecked("input[name=publish_mode][value=schedule]") &&
-        (await page.inputValue("#publish_clock")) === clock && (await page.inputValue("#text")) === articleText,
+        (await page.inputValue("#publish_clock")) === clockValue && (await page.inputValue("#text")) === articleText,
         "after a reload the draft brings back the text, its format and the schedule");
   check((await page.textContent("[data-format-hint]")).trim() === "Markdown", "the hint follows the restored format");
   await pane.locator("pre.code[data-lang=Go]").waitFor({ timeout: 10000 });

@@ -43,6 +43,8 @@
     }
     field.setSelectionRange(selectFrom, selectTo);
   }
+  // For the form's other scripts (article-pictures.js), loaded after this one.
+  window.articleEditor = { replaceRange: replaceRange };
 
   function indent(field, outdent) {
     var value = field.value;

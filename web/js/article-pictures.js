@@ -63,19 +63,8 @@
   // Puts `text` at [from, to) of the field as typing would, so that undo
   // takes it back, and leaves the cursor after it.
   function typeInto(field, from, to, text) {
-    field.focus();
-    field.setSelectionRange(from, to);
-    var typed = false;
-    try {
-      typed = document.execCommand("insertText", false, text);
-    } catch (e) {
-      typed = false;
-    }
-    if (!typed || field.value.slice(from, from + text.length) !== text) {
-      field.setRangeText(text, from, to, "end");
-      field.dispatchEvent(new Event("input", { bubbles: true }));
-    }
-    field.setSelectionRange(from + text.length, from + text.length);
+    var end = from + text.length;
+    window.articleEditor.replaceRange(field, from, to, text, end, end);
   }
 
   // A picture stands in a paragraph of its own: blank lines around it,

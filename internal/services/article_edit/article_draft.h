@@ -37,7 +37,7 @@ struct ArticleDraft {
 // errors are keyed like the form's ("ArticleForm.PublishClock").
 struct ScheduledMoment {
   std::string PublishTime;   // "YYYY-MM-DD"
-  std::string PublishClock;  // "HH:MM"
+  std::string PublishClock;  // "HH:MM", or "HH:MM:SS"
 };
 
 }  // namespace article_edit

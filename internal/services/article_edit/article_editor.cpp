@@ -25,7 +25,9 @@ namespace {
 
 constexpr std::string_view kMarkdown = "markdown";
 
-std::string Moment(const ArticleDraft& draft) { return draft.form.PublishTime + " " + draft.clock + ":00"; }
+std::string Moment(const ArticleDraft& draft) {
+  return draft.form.PublishTime + " " + draft.clock + (draft.clock.size() == 5 ? ":00" : "");
+}
 
 // "YYYY-MM-DD HH:MM:SS", as a publication time is stored.
 std::string StoredText(std::chrono::sys_seconds t) {
