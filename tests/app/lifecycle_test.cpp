@@ -70,8 +70,8 @@ TEST_F(LifecycleTest, ListensOnlyOnTheConfiguredAddress) {
   }
   ASSERT_TRUE(CanConnect("127.0.0.2", port_)) << app_->Stderr();
   EXPECT_FALSE(CanConnect("127.0.0.1", port_));
-  EXPECT_NE(app_->Stderr().find("listening on 127.0.0.2:" + std::to_string(port_) + ","), std::string::npos)
-      << app_->Stderr();
+  // The log's writer thread writes the start line a moment after the port opens.
+  EXPECT_TRUE(app_->StderrShows("listening on 127.0.0.2:" + std::to_string(port_) + ",")) << app_->Stderr();
 }
 
 TEST_F(LifecycleTest, AValueWithASecondEqualsSignIsTakenUpToItWithAWarning) {
