@@ -9,9 +9,9 @@
 #include "internal/helpers/datetime/blog_zone.h"
 #include "internal/helpers/datetime/datetime.h"
 #include "internal/helpers/html/tag_balance.h"
-#include "internal/mapper/article/article_form_mapping.h"
 #include "internal/helpers/validate/validate.h"
 #include "internal/interfaces/env.h"
+#include "internal/mapper/article/article_form_mapping.h"
 #include "internal/models/tag_form.h"
 #include "internal/services/article_edit/new_tags.h"
 #include "internal/services/article_edit/posted_tags.h"
@@ -155,8 +155,7 @@ Messages ArticleEditor::Refusals(const context::Context& ctx, const validate::Va
   Messages refused;
   if (draft.mode == PublishMode::Now) {
     auto day = helpers::ParseDateTime(draft.form.PublishTime + " 00:00:00");
-    const auto today = std::chrono::floor<std::chrono::days>(
-        helpers::CivilOf(zone_, Now()));
+    const auto today = std::chrono::floor<std::chrono::days>(helpers::CivilOf(zone_, Now()));
     if (day && *day > today) refused[std::string(kPublishTimeKey)] = kFutureNow;
   }
   if (draft.new_names.empty()) return refused;
