@@ -132,7 +132,7 @@ http::Handler SearchHandler(const interfaces::ISearch& search, const interfaces:
       cache::NewPage data{std::string(key.View())};
       SetPageHead(data, site_url, query);
       if (std::string_view message = OutcomeMessage(*outcome); !message.empty()) data.Set("message", message);
-      if (std::string shown = ShownQueryLine(*outcome); !shown.empty()) data.Set("shownQuery", std::move(shown));
+      if (std::string shown = ShownQueryLine(*outcome); !shown.empty()) data.Set("resultsFor", std::move(shown));
       data.Set("total", static_cast<int64_t>(outcome->total))
           .Set("results", std::move(outcome->results))
           .Set("pages", PageLinks(outcome->total, request.page))
