@@ -23,17 +23,21 @@ bool MailOn(const interfaces::IEnv& env) {
   return true;
 }
 
+// Which of them the database has, in one look at its catalogue.
 std::vector<std::string> FoundTables(sql::DB& db) {
+  std::string query =
+      "SELECT table_name FROM information_schema.tables WHERE table_schema = DATABASE() AND table_name IN (";
+  for (std::string_view table : kAdditiveTables) {
+    query.append(query.back() == '(' ? "'" : ", '").append(table).append("'");
+  }
+  query += ")";
   std::vector<std::string> found;
-  (void)db.Query(context::Background(),
-                 "SELECT table_name FROM information_schema.tables WHERE table_schema = DATABASE() AND table_name IN "
-                 "('article_source', 'article_schedule', 'cache_generation', 'media_alt')",
-                 {}, [&](const sql::Row& row) -> errors::Result<> {
-                   std::string name;
-                   if (auto scanned = row.Scan({name}); !scanned) return scanned;
-                   found.push_back(std::move(name));
-                   return {};
-                 });
+  (void)db.Query(context::Background(), query, {}, [&](const sql::Row& row) -> errors::Result<> {
+    std::string name;
+    if (auto scanned = row.Scan({name}); !scanned) return scanned;
+    found.push_back(std::move(name));
+    return {};
+  });
   return found;
 }
 

@@ -10,6 +10,13 @@
 
 namespace repositories {
 
+// Whether `probe` runs here: the stores of an additive table ask once, at
+// start, whether the script that makes it was loaded.
+inline bool Answers(sql::DB& db, std::string_view probe) {
+  return db.QueryRow(context::Background(), probe, {}, [](const sql::Row&) -> errors::Result<> { return {}; })
+      .has_value();
+}
+
 // An optional text column read into a NullString.
 inline sql::Dest Nullable(models::NullString& s) { return sql::Nullable(s.String, s.Valid); }
 

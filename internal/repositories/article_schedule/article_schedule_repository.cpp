@@ -93,9 +93,7 @@ class articleScheduleRepository final : public interfaces::IArticleScheduleRepos
 }  // namespace
 
 std::unique_ptr<interfaces::IArticleScheduleRepository> NewArticleScheduleRepository(std::shared_ptr<sql::DB> db) {
-  const bool available = db->QueryRow(context::Background(), kProbe, {}, [](const sql::Row&) -> errors::Result<> {
-                               return {};
-                             }).has_value();
+  const bool available = Answers(*db, kProbe);
   return std::make_unique<articleScheduleRepository>(std::move(db), available);
 }
 

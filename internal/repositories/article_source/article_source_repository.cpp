@@ -49,9 +49,7 @@ class articleSourceRepository final : public interfaces::IArticleSourceRepositor
 }  // namespace
 
 std::unique_ptr<interfaces::IArticleSourceRepository> NewArticleSourceRepository(std::shared_ptr<sql::DB> db) {
-  const bool available = db->QueryRow(context::Background(), kProbe, {}, [](const sql::Row&) -> errors::Result<> {
-                               return {};
-                             }).has_value();
+  const bool available = Answers(*db, kProbe);
   return std::make_unique<articleSourceRepository>(std::move(db), available);
 }
 

@@ -107,9 +107,7 @@ class searchDocumentRepository final : public interfaces::ISearchDocumentReposit
 }  // namespace
 
 std::unique_ptr<interfaces::ISearchDocumentRepository> NewSearchDocumentRepository(std::shared_ptr<sql::DB> db) {
-  const bool logged = db->QueryRow(context::Background(), kProbeChanges, {}, [](const sql::Row&) -> errors::Result<> {
-                          return {};
-                        }).has_value();
+  const bool logged = Answers(*db, kProbeChanges);
   return std::make_unique<searchDocumentRepository>(std::move(db), logged);
 }
 

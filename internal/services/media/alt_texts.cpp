@@ -1,5 +1,6 @@
 #include "internal/services/media/alt_texts.h"
 
+#include "internal/repositories/reads.h"
 #include "lib/strings/trim.h"
 #include "lib/strings/utf8.h"
 
@@ -40,9 +41,7 @@ std::variant<std::string, AltRefusal> CleanAltText(std::string_view typed) {
 }
 
 AltTexts::AltTexts(sql::DB& db) : db_(db) {
-  available_ = db_.QueryRow(context::Background(), kProbe, {}, [](const sql::Row&) -> errors::Result<> {
-                    return {};
-                  }).has_value();
+  available_ = repositories::Answers(db_, kProbe);
 }
 
 errors::Result<std::map<std::string, std::string>> AltTexts::All(const context::Context& ctx) const {
